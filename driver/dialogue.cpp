@@ -1,0 +1,232 @@
+// The start-up dialogue: banner, eight questions, answer checks, opening files.
+//
+// Answers are read the way C's formatted input reads them ("%s", "%d", "%u"),
+// so scripts that feed answers on standard input get the same results on any
+// platform: numbers wrap around in 32 bits, and text that does not begin a
+// number is left for the next question.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "run_settings.h"
+
+RunSettings settings;
+FILE* input_stream = nullptr;
+FILE* output_stream = nullptr;
+char input_name[FILE_NAME_CAPACITY];
+char output_name[FILE_NAME_CAPACITY];
+
+namespace {
+
+// The largest minimum weight each table accepts.
+constexpr uint32_t MAX_WEIGHT[3] = {4087, 1196, 627};
+constexpr const char* TABLE_NAMES[3] = {"eukaryotic", "gram-negative", "gram-positive"};
+
+char exclusion_answer[EXCLUSION_CAPACITY];
+
+bool is_blank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Skips white space; returns the first other character, still unread, or EOF.
+int peek_after_blanks()
+{
+    int c;
+    do c = getchar();
+    while (is_blank(c));
+    if (c != EOF) ungetc(c, stdin);
+    return c;
+}
+
+// Writes a prompt and makes sure it is visible before the answer is read,
+// also when standard output is a pipe or a file.
+void ask(const char* prompt)
+{
+    fputs(prompt, stdout);
+    fflush(stdout);
+}
+
+// Reads a text answer: the next run of non-blank characters. At end of input
+// the answer is empty. An answer that does not fit in `capacity` - 1
+// characters is refused (returns false); nothing is stored past the buffer.
+bool read_text(char* answer, unsigned capacity)
+{
+    unsigned length = 0;
+    int c;
+    peek_after_blanks();
+    while ((c = getchar()) != EOF && !is_blank(c)) {
+        if (length == capacity - 1) return false;
+        answer[length++] = static_cast<char>(c);
+    }
+    if (c != EOF) ungetc(c, stdin);
+    answer[length] = '\0';
+    return true;
+}
+
+// Reads an optionally signed decimal number into `value`, accumulated modulo
+// 2^32. If no digit follows, `value` keeps what it held: a lone sign is
+// consumed, any other text stays unread for the next question.
+void read_number(uint32_t& value)
+{
+    int c = peek_after_blanks();
+    if (c == EOF) return;
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        getchar();
+        negative = c == '-';
+        c = getchar();
+        if (c != EOF) ungetc(c, stdin);
+    }
+    if (!is_digit(c)) return;
+    uint32_t number = 0;
+    while (is_digit(c = getchar())) number = number * 10u + static_cast<uint32_t>(c - '0');
+    if (c != EOF) ungetc(c, stdin);
+    value = negative ? 0u - number : number;
+}
+
+void read_number(int32_t& value)
+{
+    uint32_t bits = static_cast<uint32_t>(value);
+    read_number(bits);
+    value = static_cast<int32_t>(bits);
+}
+
+bool is_directory(FILE* stream)
+{
+    struct stat info;
+    return fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// True when `name` already exists and is the very file open as `stream`
+// (the same file under another path or through a hard link counts too).
+bool names_open_file(const char* name, FILE* stream)
+{
+    struct stat named, opened;
+    return stat(name, &named) == 0 && fstat(fileno(stream), &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+int open_input()
+{
+    ask("Name of input file (including path)? ");
+    if (!read_text(input_name, FILE_NAME_CAPACITY)) {
+        fprintf(stderr, "Name of input file is too long: at most %u characters.\n", FILE_NAME_CAPACITY - 1);
+        return STATUS_BAD_ANSWER;
+    }
+    input_stream = fopen(input_name, "r");
+    if (input_stream != nullptr && is_directory(input_stream)) {
+        fclose(input_stream);
+        input_stream = nullptr;
+    }
+    if (input_stream == nullptr) {
+        fprintf(stderr, "Could not open input file '%s'\n", input_name);
+        return STATUS_BAD_ANSWER;
+    }
+    return STATUS_NORMAL;
+}
+
+int open_output()
+{
+    ask("Name of output file (including path)? ");
+    if (!read_text(output_name, FILE_NAME_CAPACITY)) {
+        fprintf(stderr, "Name of output file is too long: at most %u characters.\n", FILE_NAME_CAPACITY - 1);
+        return STATUS_BAD_ANSWER;
+    }
+    // Opening the input for writing would empty it before it is read.
+    if (names_open_file(output_name, input_stream)) {
+        fprintf(stderr, "Output file '%s' is the input file; choose another output file.\n", output_name);
+        return STATUS_BAD_ANSWER;
+    }
+    output_stream = fopen(output_name, "w");
+    if (output_stream == nullptr) {
+        fprintf(stderr, "Could not open output file '%s'\n", output_name);
+        return STATUS_BAD_ANSWER;
+    }
+    return STATUS_NORMAL;
+}
+
+// Asks the five numeric questions; returns the bound-check result.
+int ask_numbers()
+{
+    ask("Cleavage table to be used: eukaryotic(0), gram-negative(1), gram-positive(2)? ");
+    read_number(settings.table_index);
+    if (settings.table_index < 0 || settings.table_index > 2) {
+        fprintf(stderr, "Unknown signal sequence table %d.\n", settings.table_index);
+        return STATUS_BAD_ANSWER;
+    }
+    printf("Using %s signal sequence table.\n", TABLE_NAMES[settings.table_index]);
+    const uint32_t max_weight = MAX_WEIGHT[settings.table_index];
+
+    printf("Minimum weight to write a protein (0 to %u)? ", max_weight);
+    fflush(stdout);
+    read_number(settings.min_weight);
+    if (settings.min_weight > max_weight) {
+        fprintf(stderr, "Illegal weight %u.  Must be between 0 and %u.\n", settings.min_weight, max_weight);
+        return STATUS_BAD_ANSWER;
+    }
+
+    ask("Maximum number of times to slide weighing window? ");
+    read_number(settings.max_slides);
+    if (settings.max_slides == 0) settings.max_slides = 1;
+
+    ask("Maximum distance of positive residue (K or R)\nfrom protein start codon (M) (1 to 10, or more)? ");
+    read_number(settings.max_distance);
+    if (settings.max_distance == 0) settings.max_distance = 10;
+
+    ask("Minimum length (in amino acids) to write a protein? ");
+    read_number(settings.min_length);
+    if (settings.min_length > REGION_CAPACITY) {
+        fprintf(stderr, "Illegal minimum length %u, must be between 0 and %ld.", settings.min_length,
+                static_cast<long>(REGION_CAPACITY));
+        return STATUS_BAD_ANSWER;
+    }
+    if (settings.min_length == 0) settings.min_length = 1;
+    return STATUS_NORMAL;
+}
+
+// Reads the exclusion answer: every uppercase letter in it is excluded, and
+// everything else (lowercase, digits, punctuation) is ignored.
+int ask_exclusions()
+{
+    ask("Any amino acids to be excluded from database\n (especially W, P, N, R, K, D, or C - 0 for none)? ");
+    if (!read_text(exclusion_answer, EXCLUSION_CAPACITY)) {
+        fprintf(stderr, "Answer on amino acids to exclude is too long: at most %u characters.\n",
+                EXCLUSION_CAPACITY - 1);
+        return STATUS_BAD_ANSWER;
+    }
+    settings.excluded_count = 0;
+    for (const char* c = exclusion_answer; *c != '\0'; ++c) {
+        if (*c >= 'A' && *c <= 'Z') {
+            settings.excluded[*c - 'A'] = 1;
+            ++settings.excluded_count;
+        }
+    }
+    if (settings.excluded_count > 0) {
+        printf("Excluding %u amino acids:\n", static_cast<unsigned>(settings.excluded_count));
+        for (int letter = 0; letter < 26; ++letter)
+            if (settings.excluded[letter]) printf(" %c", 'A' + letter);
+        printf("\n");
+    }
+    return STATUS_NORMAL;
+}
+
+} // namespace
+
+int run_dialogue()
+{
+    fputs("orfweigh, base to likely protein text file conversion program.\n"
+          "Finds likely secreted proteins in all six reading frames of a DNA sequence.\n"
+          "In Windows, double-click in the upper-left corner to cancel\n"
+          "this program. It is done when the title bar says \"Inactive\".\n\n",
+          stdout);
+    int status = open_input();
+    if (status == STATUS_NORMAL) status = open_output();
+    if (status == STATUS_NORMAL) status = ask_numbers();
+    if (status == STATUS_NORMAL) status = ask_exclusions();
+    if (status == STATUS_NORMAL) fputs("Beginning program.\n", stdout);
+    return status;
+}
