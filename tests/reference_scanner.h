@@ -1,0 +1,163 @@
+// For the tests only: the selection rule written step by step, as plainly as
+// possible and with no attempt at speed, to check the real scanner against;
+// and a fixture that catches the bytes the real modules write.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "driver/run_settings.h"
+#include "select/weight_tables.h"
+
+// The dialogue's answers as the settings hold them once the dialogue is over
+// (so max_slides, max_distance and min_length are never 0).
+struct Answers {
+    int32_t table = 0;
+    uint32_t min_weight = 0;
+    uint32_t max_slides = 1;
+    uint32_t max_distance = 10;
+    uint32_t min_length = 1;
+    std::string excluded = ""; // uppercase letters, each set once
+};
+
+inline RunSettings settings_from(const Answers& answers)
+{
+    RunSettings result;
+    result.table_index = answers.table;
+    result.min_weight = answers.min_weight;
+    result.max_slides = answers.max_slides;
+    result.max_distance = answers.max_distance;
+    result.min_length = answers.min_length;
+    for (char letter : answers.excluded) {
+        result.excluded[letter - 'A'] = 1;
+        ++result.excluded_count;
+    }
+    return result;
+}
+
+// What the rule picks in one region: nothing, or one M with its weight and
+// the start of its best window counted from the M.
+struct Choice {
+    bool written = false;
+    uint32_t m_offset = 0;
+    uint32_t weight = 0;
+    uint32_t window_start = 0;
+};
+
+inline bool reference_is_positive(char residue) { return residue == 'K' || residue == 'R'; }
+
+inline uint32_t reference_window_weight(const RunSettings& s, const char* residues, uint32_t n)
+{
+    uint32_t length;
+    if (n > 15)
+        length = 15;
+    else if (residues[n - 1] == '*')
+        length = n - 1;
+    else
+        length = n;
+    uint32_t weight = 0;
+    for (uint32_t i = 0; i < length; ++i) weight += WEIGHT_TABLES[s.table_index][residues[i] - 'A'][i];
+    return weight;
+}
+
+inline Choice reference_scan(const RunSettings& s, const char* region, uint32_t length)
+{
+    // Exclusion cut: start just after the last excluded letter.
+    uint32_t p = 0;
+    if (s.excluded_count != 0)
+        for (uint32_t i = 0; i < length; ++i)
+            if (region[i] >= 'A' && region[i] <= 'Z' && s.excluded[region[i] - 'A'] != 0) p = i + 1;
+    uint32_t remaining = length - p;
+
+    for (; remaining >= s.min_length; ++p, --remaining) {
+        const char* m = region + p;
+        if (m[0] != 'M') continue;
+
+        const uint32_t reach = s.max_distance < remaining ? s.max_distance : remaining;
+        uint32_t j = 0;
+        while (j < reach && !reference_is_positive(m[j])) ++j;
+        if (j == reach) continue;
+
+        uint32_t after = j;
+        while (after < remaining && reference_is_positive(m[after])) ++after;
+
+        const uint32_t tries = remaining - after < s.max_slides ? remaining - after : s.max_slides;
+        uint32_t best_weight = 0, best_offset = 0;
+        for (uint32_t k = 0; k < tries; ++k) {
+            const uint32_t w = reference_window_weight(s, m + after + k, remaining - after - k);
+            if (w > best_weight) {
+                best_weight = w;
+                best_offset = k;
+            }
+        }
+        if (best_weight >= s.min_weight) return Choice{true, p, best_weight, after + best_offset};
+    }
+    return Choice{};
+}
+
+// The protein from `protein` to the end of the string, in lines of 60, and
+// the empty line that ends a record.
+inline std::string record_body(const std::string& protein)
+{
+    std::string body;
+    for (size_t done = 0; done < protein.size(); done += 60) body += protein.substr(done, 60) + "\n";
+    return body + "\n";
+}
+
+// The bytes of the record for `choice`, built without the program's own
+// formatting code.
+inline std::string reference_record(int frame, uint64_t position_base, const std::string& region,
+                                    const Choice& choice)
+{
+    if (!choice.written) return "";
+    const uint64_t position = frame < 3 ? position_base + 3 * uint64_t{choice.m_offset} + 1 : position_base + 1;
+    const std::string protein = region.substr(choice.m_offset);
+    return "> " + std::to_string(frame + 1) + " / " + std::to_string(position) + " (" +
+           std::to_string(protein.size()) + " amino acids long, weight " + std::to_string(choice.weight) +
+           ", from position " + std::to_string(choice.window_start + 1) + ")\n" + record_body(protein);
+}
+
+// Points the output stream at a temporary file for each test and reads back
+// what was written to it since the last call of written().
+class OutputCapture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_settings = settings;
+        saved_stream = output_stream;
+        output_stream = tmpfile();
+        ASSERT_NE(output_stream, nullptr);
+        proteins_written = 0;
+        use(Answers{});
+    }
+
+    void TearDown() override
+    {
+        fclose(output_stream);
+        output_stream = saved_stream;
+        settings = saved_settings;
+    }
+
+    static void use(const Answers& answers) { settings = settings_from(answers); }
+
+    std::string written()
+    {
+        fflush(output_stream);
+        const long end = ftell(output_stream);
+        std::string bytes(static_cast<size_t>(end - read_from), '\0');
+        fseek(output_stream, read_from, SEEK_SET);
+        const size_t got = fread(bytes.data(), 1, bytes.size(), output_stream);
+        bytes.resize(got);
+        fseek(output_stream, end, SEEK_SET);
+        read_from = end;
+        return bytes;
+    }
+
+private:
+    RunSettings saved_settings;
+    FILE* saved_stream = nullptr;
+    long read_from = 0;
+};
