@@ -13,6 +13,23 @@ const char CODON_RESIDUE[64] = {
 
 namespace {
 
+std::array<CodonPair, 64> make_codon_pairs()
+{
+    std::array<CodonPair, 64> pairs{};
+    for (uint8_t codon = 0; codon < 64; ++codon) {
+        const char forward = CODON_RESIDUE[codon];
+        const char reverse = CODON_RESIDUE[reverse_complement_codon(codon)];
+        pairs[codon] = CodonPair{forward, reverse, forward == '*' || reverse == '*'};
+    }
+    return pairs;
+}
+
+} // namespace
+
+const std::array<CodonPair, 64> CODON_PAIR = make_codon_pairs();
+
+namespace {
+
 // 64 KiB blocks: large enough that a read call is rare, small enough to stay
 // in the second-level cache together with the frame buffers.
 constexpr size_t BLOCK_SIZE = 1 << 16;

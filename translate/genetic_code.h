@@ -18,6 +18,24 @@ constexpr char BASE_LETTERS[4] = {'A', 'C', 'G', 'T'};
 // (standard genetic code, NCBI translation table 1; '*' marks a stop).
 extern const char CODON_RESIDUE[64];
 
+// The reverse strand reads the reverse complement of the same three bases, so
+// a forward codon code fixes the reverse one: complement each base and swap
+// the first and the third.
+inline uint8_t reverse_complement_codon(uint8_t codon)
+{
+    return static_cast<uint8_t>(63 - ((codon & 3) << 4 | (codon & 12) | codon >> 4));
+}
+
+// Both residue letters of the three bases whose forward codon code indexes
+// the table, so that one lookup per base serves both strands.
+struct CodonPair {
+    char forward;  // CODON_RESIDUE[codon]
+    char reverse;  // CODON_RESIDUE[reverse_complement_codon(codon)]
+    bool has_stop; // either of the two is '*'
+};
+
+extern const std::array<CodonPair, 64> CODON_PAIR;
+
 // Maps every byte to its base code, or to BASE_SKIP for a byte that is not
 // A, C, G or T in either case. Case is folded for ASCII letters only.
 constexpr uint8_t BASE_SKIP = 4;
