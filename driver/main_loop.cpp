@@ -50,10 +50,36 @@ int report_overflow()
     return STATUS_OVERFLOW;
 }
 
-// Writes "Read N bases - wrote P proteins.\n" to standard output.
+// Writes the decimal digits of `value` at `out` and returns the end.
+char* put_decimal(char* out, uint64_t value)
+{
+    char digits[20];
+    int count = 0;
+    do digits[count++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+void put_text(char*& out, const char* text)
+{
+    const size_t length = strlen(text);
+    memcpy(out, text, length);
+    out += length;
+}
+
+// Writes "Read N bases - wrote P proteins.\n" to standard output. A line comes
+// every thousand bases, so it is formatted by hand rather than by printf.
 void print_progress(uint64_t bases, uint64_t proteins)
 {
-    printf("Read %" PRIu64 " bases - wrote %" PRIu64 " proteins.\n", bases, proteins);
+    char line[80];
+    char* end = line;
+    put_text(end, "Read ");
+    end = put_decimal(end, bases);
+    put_text(end, " bases - wrote ");
+    end = put_decimal(end, proteins);
+    put_text(end, " proteins.\n");
+    fwrite(line, 1, static_cast<size_t>(end - line), stdout);
 }
 
 // How many more residues every frame can take before one of them reports an
