@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t HUGE = 4294967295u; // the answer -1, a legal value for slides and distance
+constexpr uint32_t LARGEST = 4294967295u; // the answer -1, a legal value for slides and distance
 
 class ScanRegion : public OutputCapture {
 protected:
@@ -88,9 +88,9 @@ const ScanCase SCAN_CASES[] = {
      "> 1 / 1 (5 amino acids long, weight 16, from position 3)"},
     {"windows that all weigh 0 start right after the run", "MKEEE*", {.table = 1, .max_slides = 3},
      "> 1 / 1 (6 amino acids long, weight 0, from position 3)"},
-    {"largest slides and distance", "MAAAAAAAAAAAAAAAAAAAKDDL*", {.max_slides = HUGE, .max_distance = HUGE},
+    {"largest slides and distance", "MAAAAAAAAAAAAAAAAAAAKDDL*", {.max_slides = LARGEST, .max_distance = LARGEST},
      "> 1 / 1 (25 amino acids long, weight 434, from position 23)"},
-    {"the same region with distance 10", "MAAAAAAAAAAAAAAAAAAAKDDL*", {.max_slides = HUGE}, nullptr},
+    {"the same region with distance 10", "MAAAAAAAAAAAAAAAAAAAKDDL*", {.max_slides = LARGEST}, nullptr},
 
     // Minimum length counts the stop mark.
     {"min length equal to the length with its stop mark", "MKL*", {.min_length = 4},
@@ -138,7 +138,7 @@ TEST_F(ScanRegion, RegionsOfFullCapacity)
 {
     // 8000 characters: M, 7998 K, '*'. The run ends at the stop mark.
     std::string region = "M" + std::string(7998, 'K') + "*";
-    use({.max_slides = HUGE, .max_distance = HUGE, .min_length = 8000});
+    use({.max_slides = LARGEST, .max_distance = LARGEST, .min_length = 8000});
     EXPECT_EQ(scan(region), "> 1 / 1 (8000 amino acids long, weight 0, from position 8000)\n" + record_body(region));
 
     // The only M stands where exactly min length 2 remains.
@@ -206,7 +206,7 @@ private:
     {
         switch (below(5)) {
         case 0: return 1;
-        case 1: return HUGE;
+        case 1: return LARGEST;
         case 2: return 1 + static_cast<uint32_t>(rng());
         default: return 1 + below(small);
         }
