@@ -289,6 +289,10 @@ const std::vector<RunCase> DIALOGUE_CASES = {
      "Illegal weight 4294967295.  Must be between 0 and 4087.\n", 1, NO_RECORD, Extra::NONE},
     {"weight_2_pow_32_reads_as_0", with_files("0 4294967296 1 10 1 0\n"), MKL_STOP, DIALOGUE + BEGIN + done(12, 1),
      "", 0, MKL_RECORD, Extra::NONE},
+    // A number ends at its last digit: "0W" answers the table with 0, and the
+    // W, left unread, passes the four numeric questions to the exclusion one.
+    {"table_digits_then_text", with_files("0W 5 1 10 1 0\n"), MKL_STOP,
+     DIALOGUE + "Excluding 1 amino acids:\n W\n" + BEGIN + done(12, 1), "", 0, MKL_RECORD, Extra::NONE},
     // The lone '-' is used up, so 1, 2 and 8001 answer the next three questions.
     {"weight_sign_alone_is_consumed", with_files("0 - 1 2 8001 W\n"), MKL_STOP, up_to_length(EUKARYOTIC),
      "Illegal minimum length 8001, must be between 0 and 8000.", 1, NO_RECORD, Extra::NONE},
@@ -546,6 +550,56 @@ const std::vector<RunCase> FRAME_CASES = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Frames, EndToEnd, testing::ValuesIn(FRAME_CASES), case_name);
+
+// ---------------------------------------------------------------------------
+// A conversation on pipes: every answer is sent only once its prompt has
+// arrived, which works only if each prompt is flushed before the program
+// waits for its answer.
+
+struct ConversationCase {
+    const char* name;
+    std::vector<std::string> answers; // one per prompt, in the dialogue's order
+    std::string out;
+    std::string err;
+    int status;
+    std::string output;
+};
+
+std::ostream& operator<<(std::ostream& stream, const ConversationCase& talk) { return stream << talk.name; }
+
+const std::string PROMPTS[] = {ASK_INPUT,  ASK_OUTPUT,   ASK_TABLE,  "Minimum weight to write a protein (0 to 4087)? ",
+                               ASK_SLIDES, ASK_DISTANCE, ASK_LENGTH, ASK_EXCLUDE};
+
+const ConversationCase CONVERSATION_CASES[] = {
+    {"all_eight_answers", {"in.txt", "out.txt", "0", "0", "1", "10", "1", "0"}, DIALOGUE + BEGIN + done(12, 1), "",
+     0, MKL_RECORD},
+    // The program stops at the refused answer; no later prompt appears.
+    {"refused_weight", {"in.txt", "out.txt", "0", "5000", "1", "10", "1", "0"}, up_to_weight(EUKARYOTIC),
+     "Illegal weight 5000.  Must be between 0 and 4087.\n", 1, ""},
+};
+
+class Conversation : public testing::TestWithParam<ConversationCase> {};
+
+TEST_P(Conversation, EachPromptArrivesBeforeItsAnswerIsRead)
+{
+    const ConversationCase& expected = GetParam();
+    TemporaryDirectory directory;
+    write_file(directory.path / "in.txt", MKL_STOP);
+    std::vector<Exchange> exchanges;
+    for (size_t i = 0; i < expected.answers.size(); ++i) exchanges.push_back({PROMPTS[i], expected.answers[i]});
+
+    const ProgramRun run = run_interactively(directory.path, exchanges);
+
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_EQ(run.err, expected.err);
+    EXPECT_EQ(run.status, expected.status);
+    EXPECT_EQ(read_file(directory.path / "out.txt"), expected.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipes, Conversation, testing::ValuesIn(CONVERSATION_CASES),
+                         [](const testing::TestParamInfo<ConversationCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // A real genome end to end, against the checked-in output file.

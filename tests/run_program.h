@@ -3,15 +3,18 @@
 // captured for exact comparison.
 #pragma once
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 struct ProgramRun {
     std::string out;  // everything written to standard output
@@ -58,6 +61,72 @@ inline ProgramRun run_program(const std::filesystem::path& directory, const std:
         run.status = WEXITSTATUS(wait_status);
     fclose(in);
     run.out = read_stream(out);
+    run.err = read_stream(err);
+    return run;
+}
+
+// One question and its answer in a conversation with the program.
+struct Exchange {
+    std::string prompt; // what standard output ends with before the answer is sent
+    std::string answer;
+};
+
+// Runs ORFWEIGH_BINARY in `directory` with standard input and output on
+// pipes, as a person at a console would: each answer is written only after
+// its prompt has arrived, so a prompt held back in a buffer leaves the
+// program waiting. Such a conversation stops after `patience_seconds` without
+// a byte and the run is returned as it stands (status -1).
+inline ProgramRun run_interactively(const std::filesystem::path& directory,
+                                    const std::vector<Exchange>& conversation, int patience_seconds = 60)
+{
+    int to_program[2], from_program[2];
+    FILE* err = tmpfile();
+    if (pipe(to_program) != 0 || pipe(from_program) != 0 || err == nullptr) abort();
+
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        dup2(to_program[0], STDIN_FILENO);
+        dup2(from_program[1], STDOUT_FILENO);
+        dup2(fileno(err), STDERR_FILENO);
+        close(to_program[0]);
+        close(to_program[1]);
+        close(from_program[0]);
+        close(from_program[1]);
+        execl(ORFWEIGH_BINARY, "orfweigh", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to_program[0]);
+    close(from_program[1]);
+
+    ProgramRun run;
+    enum Heard { PRINTED, ENDED, SILENT };
+    auto listen = [&]() {
+        pollfd ready{from_program[0], POLLIN, 0};
+        if (poll(&ready, 1, patience_seconds * 1000) <= 0) return SILENT;
+        char block[4096];
+        const ssize_t got = read(from_program[0], block, sizeof block);
+        if (got <= 0) return ENDED;
+        run.out.append(block, static_cast<size_t>(got));
+        return PRINTED;
+    };
+    // A program that ends early closes its input; writing to it must not end the test.
+    signal(SIGPIPE, SIG_IGN);
+    Heard heard = PRINTED;
+    for (const Exchange& exchange : conversation) {
+        while (heard == PRINTED && !run.out.ends_with(exchange.prompt)) heard = listen();
+        if (heard != PRINTED) break;
+        const std::string line = exchange.answer + "\n";
+        if (write(to_program[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+    }
+    close(to_program[1]);
+    while (heard == PRINTED) heard = listen();
+    close(from_program[0]);
+
+    if (heard == SILENT) kill(child, SIGKILL);
+    int wait_status = 0;
+    if (waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status) && heard == ENDED)
+        run.status = WEXITSTATUS(wait_status);
     run.err = read_stream(err);
     return run;
 }
