@@ -1,5 +1,16 @@
 // The main loop: every base from the third on completes one codon on each
-// strand, and the two residues go to the frame buffers of phase e.
+// strand, whose residues belong to the forward and the reverse frame of the
+// base's phase.
+//
+// Most regions are never looked at: with a minimum length of 40, a region of
+// random sequence is too short nine times out of ten. So the loop does not
+// copy residues into the frame buffers as they come. It only looks for stop
+// codons and remembers, per frame, where the open region began; the bases of
+// the last BASE_HISTORY positions stay in the base stream. When a stop closes
+// a region that is long enough to hold a protein, its residues are translated
+// into the frame buffer at once and the region is closed as usual. Overflow
+// needs no per-base test either: where a frame would overflow follows from
+// where its region began.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -82,83 +93,107 @@ void print_progress(uint64_t bases, uint64_t proteins)
     fwrite(line, 1, static_cast<size_t>(end - line), stdout);
 }
 
-// How many more residues every frame can take before one of them reports an
-// overflow: a forward buffer overflows when its cursor reaches the end, a
-// reverse one when its cursor reaches the start.
-uint32_t overflow_free_residues()
+// Each frame's open region, in base positions. A codon is known by the
+// position of its last base; frame f holds the codons at positions congruent
+// to f mod 3 (reverse frame f + 3 as well), from position 3 on.
+struct OpenRegions {
+    // Position of the frame's latest stop; before the first, the position
+    // three below its first codon, which is the frame number mod 3.
+    uint64_t last_stop[6];
+    // Reverse frames: a stop has been seen, so the region ends in its '*'.
+    uint32_t stop_mark[6];
+};
+
+OpenRegions open_regions;
+
+// The base at `at`, which lies at most BASE_HISTORY positions before
+// `position`, the position of the base that base_stream.next points to.
+inline unsigned base_at(uint64_t at, uint64_t position)
 {
-    uint32_t room = REGION_CAPACITY;
-    for (int frame = 0; frame < 3; ++frame) {
-        const uint32_t forward = REGION_CAPACITY - 1 - frame_buffers[frame].cursor;
-        const uint32_t reverse = frame_buffers[frame + 3].cursor - 1;
-        room = forward < room ? forward : room;
-        room = reverse < room ? reverse : room;
-    }
-    return room;
+    return base_stream.next[-static_cast<ptrdiff_t>(position - at)];
 }
 
-// Translates a run of base codes that cannot overflow any frame: every base
-// completes a codon on each strand, and the two residues go to the frames of
-// its phase with one store and one cursor step each. A stop closes its
-// region through close_region(), which also gives base_counter its value.
-//
-// The run is unrolled by three, so each of the three steps has a fixed frame
-// and the cursors stay in registers; `position` is the position of bases[0].
-void translate_run(const uint8_t* bases, size_t count, uint64_t position, unsigned& codon)
+inline unsigned codon_at(uint64_t at, uint64_t position)
 {
-    // Frames of bases[0], bases[1] and bases[2]: a base at position n feeds
-    // frames n mod 3 and n mod 3 + 3.
-    const int frame0 = static_cast<int>(position % 3);
-    const int frame1 = frame0 == 2 ? 0 : frame0 + 1;
-    const int frame2 = frame1 == 2 ? 0 : frame1 + 1;
-    char* forward0 = frame_buffers[frame0].slots + frame_buffers[frame0].cursor;
-    char* forward1 = frame_buffers[frame1].slots + frame_buffers[frame1].cursor;
-    char* forward2 = frame_buffers[frame2].slots + frame_buffers[frame2].cursor;
-    char* reverse0 = frame_buffers[frame0 + 3].slots + frame_buffers[frame0 + 3].cursor;
-    char* reverse1 = frame_buffers[frame1 + 3].slots + frame_buffers[frame1 + 3].cursor;
-    char* reverse2 = frame_buffers[frame2 + 3].slots + frame_buffers[frame2 + 3].cursor;
-    unsigned code = codon;
+    return base_at(at - 2, position) << 4 | base_at(at - 1, position) << 2 | base_at(at, position);
+}
 
-    const auto step = [&](uint8_t base, char*& forward, char*& reverse, int frame, uint64_t at)
-                          __attribute__((always_inline)) {
-        code = (code << 2 | base) & 63;
-        const CodonPair pair = CODON_PAIR[code];
-        *forward++ = pair.forward;
-        *--reverse = pair.reverse;
-        if (__builtin_expect(pair.has_stop, 0)) {
-            base_counter = at;
-            FrameBuffer& forward_buffer = frame_buffers[frame];
-            FrameBuffer& reverse_buffer = frame_buffers[frame + 3];
-            if (pair.forward == '*') {
-                // close_region() stores the stop mark itself.
-                forward_buffer.cursor = static_cast<uint32_t>(forward - 1 - forward_buffer.slots);
-                close_region('*', frame);
-                forward = forward_buffer.slots + forward_buffer.cursor;
-            }
-            if (pair.reverse == '*') {
-                reverse_buffer.cursor = static_cast<uint32_t>(reverse + 1 - reverse_buffer.slots);
-                close_region('*', frame + 3);
-                reverse = reverse_buffer.slots + reverse_buffer.cursor;
-            }
-        }
-    };
+// The position at which the region of `frame` reports an overflow, unless a
+// stop closes it first: the buffer holds REGION_CAPACITY characters then.
+uint64_t overflow_position(int frame)
+{
+    return open_regions.last_stop[frame] + 3 * uint64_t{REGION_CAPACITY - open_regions.stop_mark[frame]};
+}
 
-    size_t i = 0;
-    for (; i + 3 <= count; i += 3) {
-        step(bases[i], forward0, reverse0, frame0, position + i);
-        step(bases[i + 1], forward1, reverse1, frame1, position + i + 1);
-        step(bases[i + 2], forward2, reverse2, frame2, position + i + 2);
+// Puts the open region of `frame` into its frame buffer, as add_residue()
+// would have left it: `count` residues whose newest codon ends at `newest`.
+void fill_frame_buffer(int frame, uint32_t count, uint64_t newest, uint64_t position)
+{
+    FrameBuffer& buffer = frame_buffers[frame];
+    uint64_t at = newest - 3 * uint64_t{count} + 3;
+    if (frame < 3) {
+        for (uint32_t i = 0; i < count; ++i, at += 3) buffer.slots[i] = CODON_PAIR[codon_at(at, position)].forward;
+        buffer.cursor = count;
+        return;
     }
-    if (i < count) step(bases[i], forward0, reverse0, frame0, position + i);
-    if (i + 1 < count) step(bases[i + 1], forward1, reverse1, frame1, position + i + 1);
+    // Oldest residue last, just before the previous stop's mark.
+    const uint32_t end = REGION_CAPACITY - open_regions.stop_mark[frame];
+    for (uint32_t i = 1; i <= count; ++i, at += 3)
+        buffer.slots[end - i] = CODON_PAIR[codon_at(at, position)].reverse;
+    if (open_regions.stop_mark[frame] != 0) buffer.slots[REGION_CAPACITY - 1] = '*';
+    buffer.cursor = end - count;
+}
 
-    frame_buffers[frame0].cursor = static_cast<uint32_t>(forward0 - frame_buffers[frame0].slots);
-    frame_buffers[frame1].cursor = static_cast<uint32_t>(forward1 - frame_buffers[frame1].slots);
-    frame_buffers[frame2].cursor = static_cast<uint32_t>(forward2 - frame_buffers[frame2].slots);
-    frame_buffers[frame0 + 3].cursor = static_cast<uint32_t>(reverse0 - frame_buffers[frame0 + 3].slots);
-    frame_buffers[frame1 + 3].cursor = static_cast<uint32_t>(reverse1 - frame_buffers[frame1 + 3].slots);
-    frame_buffers[frame2 + 3].cursor = static_cast<uint32_t>(reverse2 - frame_buffers[frame2 + 3].slots);
-    codon = code;
+// The stop codon at `at` closes the region of `frame`. Regions shorter than
+// the minimum length cannot hold a protein and are not scanned.
+void close_at_stop(int frame, uint64_t at, uint64_t position)
+{
+    const uint32_t count = static_cast<uint32_t>((at - open_regions.last_stop[frame]) / 3 - 1);
+    const uint32_t length = count + (frame < 3 ? 1 : open_regions.stop_mark[frame]);
+    if (length >= settings.min_length) {
+        fill_frame_buffer(frame, count, at - 3, position);
+        base_counter = at;
+        close_region('*', frame);
+    }
+    open_regions.last_stop[frame] = at;
+    open_regions.stop_mark[frame] = 1;
+}
+
+// Handles the bases at positions [position, position + count): none of them
+// completes a region that overflows. The stop codons are found first, without
+// a branch per base; then their regions are closed in order.
+void translate_run(uint64_t position, uint32_t count)
+{
+    static uint16_t stops[PROGRESS_INTERVAL];
+    const uint8_t* bases = base_stream.next;
+    uint32_t found = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const unsigned codon = bases[ptrdiff_t{i} - 2] << 4 | bases[ptrdiff_t{i} - 1] << 2 | bases[i];
+        stops[found] = static_cast<uint16_t>(i);
+        found += CODON_PAIR[codon].has_stop;
+    }
+    for (uint32_t k = 0; k < found; ++k) {
+        const uint64_t at = position + stops[k];
+        const CodonPair pair = CODON_PAIR[codon_at(at, position)];
+        close_at_stop(static_cast<int>(at % 3) + (pair.forward == '*' ? 0 : 3), at, position);
+    }
+}
+
+// Handles the base at `position` one frame at a time, in the order that
+// add_residue() would see its two residues; returns false on an overflow.
+bool translate_one(uint64_t position)
+{
+    const CodonPair pair = CODON_PAIR[codon_at(position, position)];
+    const int frame = static_cast<int>(position % 3);
+    if (pair.forward == '*')
+        close_at_stop(frame, position, position);
+    else if (position == overflow_position(frame))
+        return false;
+    if (pair.reverse == '*')
+        close_at_stop(frame + 3, position, position);
+    else if (position == overflow_position(frame + 3))
+        return false;
+    return true;
 }
 
 } // namespace
@@ -171,35 +206,32 @@ int run_main_loop()
     int first, second;
     if (int status = read_first_base(first, "first"); status != STATUS_NORMAL) return status;
     if (int status = read_first_base(second, "second"); status != STATUS_NORMAL) return status;
+    for (int frame = 0; frame < 6; ++frame) open_regions.last_stop[frame] = static_cast<uint64_t>(frame % 3);
+    for (int frame = 0; frame < 6; ++frame) open_regions.stop_mark[frame] = 0;
 
-    // The forward codon code of the last three bases, oldest in the high
-    // bits; the reverse strand's codon follows from it (CODON_PAIR).
-    unsigned codon = static_cast<unsigned>(first << 2 | second);
-    uint64_t position = 3; // of the next base
-
-    // Each block of base codes is cut into runs that end at a progress point
-    // (every PROGRESS_INTERVAL bases) and are short enough that no frame can
-    // overflow within them. Only a region about to outgrow its buffer forces
-    // runs of a single base, which go through the exact overflow checks.
+    // Each block is cut into runs that end at a progress point (every
+    // PROGRESS_INTERVAL bases) or just before the first position at which a
+    // frame could overflow; that base is handled on its own.
+    uint64_t position = 3; // of the base at base_stream.next
     for (;;) {
         if (base_stream.next == base_stream.end) {
             if (!refill_base_stream()) break;
             continue; // a block may hold no base at all
         }
-        const uint64_t to_progress = PROGRESS_INTERVAL - (position - 1) % PROGRESS_INTERVAL;
-        const uint64_t safe = 3 * uint64_t{overflow_free_residues()};
+        uint64_t overflow = overflow_position(0);
+        for (int frame = 1; frame < 6; ++frame) {
+            const uint64_t at = overflow_position(frame);
+            overflow = at < overflow ? at : overflow;
+        }
         uint64_t count = static_cast<uint64_t>(base_stream.end - base_stream.next);
+        const uint64_t to_progress = PROGRESS_INTERVAL - (position - 1) % PROGRESS_INTERVAL;
         count = count < to_progress ? count : to_progress;
-        if (safe > 0) {
-            count = count < safe ? count : safe;
-            translate_run(base_stream.next, count, position, codon);
+        if (overflow > position) {
+            count = count < overflow - position ? count : overflow - position;
+            translate_run(position, static_cast<uint32_t>(count));
         } else {
             count = 1;
-            codon = (codon << 2 | *base_stream.next) & 63;
-            base_counter = position;
-            const int e = static_cast<int>(position % 3);
-            if (!add_residue(CODON_PAIR[codon].forward, e) || !add_residue(CODON_PAIR[codon].reverse, e + 3))
-                return report_overflow();
+            if (!translate_one(position)) return report_overflow();
         }
         base_stream.next += count;
         position += count;
@@ -209,9 +241,15 @@ int run_main_loop()
         }
     }
     if (base_stream_error() != 0) return report_read_error();
-    base_counter = position;
 
-    for (int frame = 0; frame < 6; ++frame) add_residue(CLOSE_MARKER, frame);
+    // The end of the input closes every frame's region, whatever its length.
+    base_counter = position;
+    for (int frame = 0; frame < 6; ++frame) {
+        const uint64_t last_stop = open_regions.last_stop[frame];
+        const uint32_t count = static_cast<uint32_t>((position - 1 - last_stop) / 3);
+        fill_frame_buffer(frame, count, last_stop + 3 * uint64_t{count}, position);
+        add_residue(CLOSE_MARKER, frame);
+    }
     fclose(input_stream);
     errno = 0;
     const bool closed = fclose(output_stream) == 0;

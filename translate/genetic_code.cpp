@@ -1,6 +1,7 @@
 #include "genetic_code.h"
 
 #include <cerrno>
+#include <cstring>
 
 // One row per first base; in each row the second base runs A, C, G, T in
 // groups of four, and the third base A, C, G, T within each group.
@@ -34,7 +35,7 @@ namespace {
 // in the second-level cache together with the frame buffers.
 constexpr size_t BLOCK_SIZE = 1 << 16;
 uint8_t raw_block[BLOCK_SIZE];
-uint8_t base_block[BLOCK_SIZE];
+uint8_t base_block[BASE_HISTORY + BLOCK_SIZE]; // the kept bases, then the new block's
 int read_error = 0;
 
 } // namespace
@@ -67,8 +68,12 @@ bool refill_base_stream()
         if (ferror(base_stream.input)) read_error = errno != 0 ? errno : EIO;
         return false;
     }
-    base_stream.next = base_block;
-    base_stream.end = base_block + filter_bases(raw_block, got, base_block);
+    // Move the latest bases to the front, just before the new ones.
+    const size_t have = static_cast<size_t>(base_stream.end - base_block);
+    const size_t kept = have < BASE_HISTORY ? have : BASE_HISTORY;
+    memmove(base_block, base_stream.end - kept, kept);
+    base_stream.next = base_block + kept;
+    base_stream.end = base_stream.next + filter_bases(raw_block, got, base_block + kept);
     return true;
 }
 

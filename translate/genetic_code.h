@@ -74,6 +74,11 @@ struct BaseStream {
 
 extern BaseStream base_stream;
 
+// How many of the latest bases stay readable before base_stream.next after a
+// refill (all of them while fewer have been read): enough for the longest
+// region a frame can hold, so that its codons can be read again when it closes.
+constexpr size_t BASE_HISTORY = 1 << 15;
+
 // Starts reading `input` from its current position.
 void start_base_stream(FILE* input);
 
