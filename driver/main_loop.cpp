@@ -106,6 +106,27 @@ struct OpenRegions {
 
 OpenRegions open_regions;
 
+// Where the codons of an M lie on either strand, one bit per position, for
+// the latest BASE_HISTORY positions: bit p % 64 of word p / 64 (mod the size).
+constexpr size_t MARK_WORDS = BASE_HISTORY / 64;
+uint64_t forward_start_marks[MARK_WORDS];
+uint64_t reverse_start_marks[MARK_WORDS];
+
+// THIRDS[s]: the bits k of a word with k mod 3 = s.
+constexpr uint64_t THIRDS[3] = {0x9249249249249249, 0x2492492492492492, 0x4924924924924924};
+
+// Whether any of the positions first, first + 3, ... up to last carries a mark.
+bool has_mark(const uint64_t* marks, uint64_t first, uint64_t last)
+{
+    for (uint64_t word_start = first & ~uint64_t{63}; word_start <= last; word_start += 64) {
+        uint64_t bits = marks[word_start / 64 % MARK_WORDS] & THIRDS[(first + 3 - word_start % 3) % 3];
+        if (first > word_start) bits &= ~uint64_t{0} << (first - word_start);
+        if (last - word_start < 63) bits &= ~(~uint64_t{0} << (last - word_start + 1));
+        if (bits != 0) return true;
+    }
+    return false;
+}
+
 // The base at `at`, which lies at most BASE_HISTORY positions before
 // `position`, the position of the base that base_stream.next points to.
 inline unsigned base_at(uint64_t at, uint64_t position)
@@ -144,13 +165,25 @@ void fill_frame_buffer(int frame, uint32_t count, uint64_t newest, uint64_t posi
     buffer.cursor = end - count;
 }
 
-// The stop codon at `at` closes the region of `frame`. Regions shorter than
-// the minimum length cannot hold a protein and are not scanned.
+// Whether the region that a stop at `at` closes can hold a protein: it must
+// be at least the minimum length and have an M early enough to leave that
+// length. If not, the scan would find nothing, and the region is skipped.
+bool may_hold_protein(int frame, uint32_t count, uint32_t length, uint64_t at)
+{
+    if (length < settings.min_length) return false;
+    const uint64_t oldest = at - 3 * uint64_t{count}; // of the region's residues
+    const uint64_t reach = 3 * uint64_t{length - settings.min_length}; // from the N-terminus
+    if (frame < 3) return count > 0 && has_mark(forward_start_marks, oldest, oldest + reach < at - 3 ? oldest + reach : at - 3);
+    // A reverse region reads from its newest residue, at - 3, backwards.
+    return count > 0 && has_mark(reverse_start_marks, oldest + reach < at - 3 ? at - 3 - reach : oldest, at - 3);
+}
+
+// The stop codon at `at` closes the region of `frame`.
 void close_at_stop(int frame, uint64_t at, uint64_t position)
 {
     const uint32_t count = static_cast<uint32_t>((at - open_regions.last_stop[frame]) / 3 - 1);
     const uint32_t length = count + (frame < 3 ? 1 : open_regions.stop_mark[frame]);
-    if (length >= settings.min_length) {
+    if (may_hold_protein(frame, count, length, at)) {
         fill_frame_buffer(frame, count, at - 3, position);
         base_counter = at;
         close_region('*', frame);
@@ -159,23 +192,40 @@ void close_at_stop(int frame, uint64_t at, uint64_t position)
     open_regions.stop_mark[frame] = 1;
 }
 
-// Handles the bases at positions [position, position + count): none of them
-// completes a region that overflows. The stop codons are found first, without
-// a branch per base; then their regions are closed in order.
+// Copies the `count` marks of `run` (bit i for position first + i) into the
+// ring of marks; the ring's bits for later positions are left cleared.
+void keep_marks(uint64_t* marks, uint64_t first, const uint64_t* run, uint32_t count)
+{
+    for (uint32_t done = 0; done < count; done += 64) {
+        const uint64_t at = first + done;
+        const unsigned shift = at % 64;
+        uint64_t& word = marks[at / 64 % MARK_WORDS];
+        if (shift == 0) word = 0; // a word is cleared when its first position comes
+        word |= run[done / 64] << shift;
+        if (shift != 0 && count - done > 64 - shift) {
+            uint64_t& next = marks[(at / 64 + 1) % MARK_WORDS];
+            next = run[done / 64] >> (64 - shift);
+        }
+    }
+}
+
+// Handles the bases at positions [position, position + count), count at most
+// PROGRESS_INTERVAL: none of them completes a region that overflows. The
+// codons are marked first, without a branch per base; then the regions of
+// the stops are closed in order.
 void translate_run(uint64_t position, uint32_t count)
 {
-    static uint16_t stops[PROGRESS_INTERVAL];
-    const uint8_t* bases = base_stream.next;
-    uint32_t found = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const unsigned codon = bases[ptrdiff_t{i} - 2] << 4 | bases[ptrdiff_t{i} - 1] << 2 | bases[i];
-        stops[found] = static_cast<uint16_t>(i);
-        found += CODON_PAIR[codon].has_stop;
-    }
-    for (uint32_t k = 0; k < found; ++k) {
-        const uint64_t at = position + stops[k];
-        const CodonPair pair = CODON_PAIR[codon_at(at, position)];
-        close_at_stop(static_cast<int>(at % 3) + (pair.forward == '*' ? 0 : 3), at, position);
+    constexpr uint32_t RUN_WORDS = (PROGRESS_INTERVAL + 63) / 64;
+    uint64_t stops[RUN_WORDS], forward_starts[RUN_WORDS], reverse_starts[RUN_WORDS];
+    mark_codons(base_stream.next, count, stops, forward_starts, reverse_starts);
+    keep_marks(forward_start_marks, position, forward_starts, count);
+    keep_marks(reverse_start_marks, position, reverse_starts, count);
+    for (uint32_t word = 0; word < (count + 63) / 64; ++word) {
+        for (uint64_t bits = stops[word]; bits != 0; bits &= bits - 1) {
+            const uint64_t at = position + word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+            const CodonPair pair = CODON_PAIR[codon_at(at, position)];
+            close_at_stop(static_cast<int>(at % 3) + (pair.forward == '*' ? 0 : 3), at, position);
+        }
     }
 }
 
@@ -183,6 +233,10 @@ void translate_run(uint64_t position, uint32_t count)
 // add_residue() would see its two residues; returns false on an overflow.
 bool translate_one(uint64_t position)
 {
+    uint64_t stop, forward_start, reverse_start;
+    mark_codons(base_stream.next, 1, &stop, &forward_start, &reverse_start);
+    keep_marks(forward_start_marks, position, &forward_start, 1);
+    keep_marks(reverse_start_marks, position, &reverse_start, 1);
     const CodonPair pair = CODON_PAIR[codon_at(position, position)];
     const int frame = static_cast<int>(position % 3);
     if (pair.forward == '*')

@@ -36,6 +36,19 @@ struct CodonPair {
 
 extern const std::array<CodonPair, 64> CODON_PAIR;
 
+// What the codon ending at a base means for the region scan: bit 0 marks a
+// stop on either strand, bit 1 an M (ATG) on the given strand, bit 2 an M on
+// the reverse strand (the bases read CAT).
+constexpr uint8_t MARK_STOP = 1, MARK_FORWARD_START = 2, MARK_REVERSE_START = 4;
+extern const std::array<uint8_t, 64> CODON_MARK;
+
+// Sets, for each i in [0, count), bit i % 64 of word i / 64 of `stops`,
+// `forward_starts` and `reverse_starts` as CODON_MARK says for the codon of
+// bases[i - 2], bases[i - 1] and bases[i]; every other bit of those words is
+// cleared. bases[-2] and bases[-1] must be readable.
+void mark_codons(const uint8_t* bases, size_t count, uint64_t* stops, uint64_t* forward_starts,
+                 uint64_t* reverse_starts);
+
 // Maps every byte to its base code, or to BASE_SKIP for a byte that is not
 // A, C, G or T in either case. Case is folded for ASCII letters only.
 constexpr uint8_t BASE_SKIP = 4;
