@@ -100,11 +100,21 @@ struct OpenRegions {
     // Position of the frame's latest stop; before the first, the position
     // three below its first codon, which is the frame number mod 3.
     uint64_t last_stop[6];
-    // Reverse frames: a stop has been seen, so the region ends in its '*'.
+    // The stop mark that ends the region when it closes, beside its residues:
+    // a forward region ends in its own stop's '*'; a reverse one in the
+    // previous stop's '*', so it has none until a stop has been seen.
     uint32_t stop_mark[6];
 };
 
 OpenRegions open_regions;
+
+// A region closed by a stop, as the scanner will see it.
+struct ClosedRegion {
+    uint64_t stop;      // position of the stop codon that closed it
+    uint32_t residues;  // without the stop mark
+    uint32_t stop_mark; // 1 when the region ends in a '*'
+    int frame;
+};
 
 // Where the codons of an M lie on either strand, one bit per position, for
 // the latest BASE_HISTORY positions: bit p % 64 of word p / 64 (mod the size).
@@ -127,71 +137,6 @@ bool has_mark(const uint64_t* marks, uint64_t first, uint64_t last)
     return false;
 }
 
-// The base at `at`, which lies at most BASE_HISTORY positions before
-// `position`, the position of the base that base_stream.next points to.
-inline unsigned base_at(uint64_t at, uint64_t position)
-{
-    return base_stream.next[-static_cast<ptrdiff_t>(position - at)];
-}
-
-inline unsigned codon_at(uint64_t at, uint64_t position)
-{
-    return base_at(at - 2, position) << 4 | base_at(at - 1, position) << 2 | base_at(at, position);
-}
-
-// The position at which the region of `frame` reports an overflow, unless a
-// stop closes it first: the buffer holds REGION_CAPACITY characters then.
-uint64_t overflow_position(int frame)
-{
-    return open_regions.last_stop[frame] + 3 * uint64_t{REGION_CAPACITY - open_regions.stop_mark[frame]};
-}
-
-// Puts the open region of `frame` into its frame buffer, as add_residue()
-// would have left it: `count` residues whose newest codon ends at `newest`.
-void fill_frame_buffer(int frame, uint32_t count, uint64_t newest, uint64_t position)
-{
-    FrameBuffer& buffer = frame_buffers[frame];
-    uint64_t at = newest - 3 * uint64_t{count} + 3;
-    if (frame < 3) {
-        for (uint32_t i = 0; i < count; ++i, at += 3) buffer.slots[i] = CODON_PAIR[codon_at(at, position)].forward;
-        buffer.cursor = count;
-        return;
-    }
-    // Oldest residue last, just before the previous stop's mark.
-    const uint32_t end = REGION_CAPACITY - open_regions.stop_mark[frame];
-    for (uint32_t i = 1; i <= count; ++i, at += 3)
-        buffer.slots[end - i] = CODON_PAIR[codon_at(at, position)].reverse;
-    if (open_regions.stop_mark[frame] != 0) buffer.slots[REGION_CAPACITY - 1] = '*';
-    buffer.cursor = end - count;
-}
-
-// Whether the region that a stop at `at` closes can hold a protein: it must
-// be at least the minimum length and have an M early enough to leave that
-// length. If not, the scan would find nothing, and the region is skipped.
-bool may_hold_protein(int frame, uint32_t count, uint32_t length, uint64_t at)
-{
-    if (length < settings.min_length) return false;
-    const uint64_t oldest = at - 3 * uint64_t{count}; // of the region's residues
-    const uint64_t reach = 3 * uint64_t{length - settings.min_length}; // from the N-terminus
-    if (frame < 3) return count > 0 && has_mark(forward_start_marks, oldest, oldest + reach < at - 3 ? oldest + reach : at - 3);
-    // A reverse region reads from its newest residue, at - 3, backwards.
-    return count > 0 && has_mark(reverse_start_marks, oldest + reach < at - 3 ? at - 3 - reach : oldest, at - 3);
-}
-
-// The stop codon at `at` closes the region of `frame`.
-void close_at_stop(int frame, uint64_t at, uint64_t position)
-{
-    const uint32_t count = static_cast<uint32_t>((at - open_regions.last_stop[frame]) / 3 - 1);
-    const uint32_t length = count + (frame < 3 ? 1 : open_regions.stop_mark[frame]);
-    if (may_hold_protein(frame, count, length, at)) {
-        fill_frame_buffer(frame, count, at - 3, position);
-        base_counter = at;
-        close_region('*', frame);
-    }
-    open_regions.last_stop[frame] = at;
-    open_regions.stop_mark[frame] = 1;
-}
-
 // Copies the `count` marks of `run` (bit i for position first + i) into the
 // ring of marks; the ring's bits for later positions are left cleared.
 void keep_marks(uint64_t* marks, uint64_t first, const uint64_t* run, uint32_t count)
@@ -202,30 +147,117 @@ void keep_marks(uint64_t* marks, uint64_t first, const uint64_t* run, uint32_t c
         uint64_t& word = marks[at / 64 % MARK_WORDS];
         if (shift == 0) word = 0; // a word is cleared when its first position comes
         word |= run[done / 64] << shift;
-        if (shift != 0 && count - done > 64 - shift) {
-            uint64_t& next = marks[(at / 64 + 1) % MARK_WORDS];
-            next = run[done / 64] >> (64 - shift);
+        if (shift != 0 && count - done > 64 - shift) marks[(at / 64 + 1) % MARK_WORDS] = run[done / 64] >> (64 - shift);
+    }
+}
+
+// The position at which the region of `frame` reports an overflow, unless a
+// stop closes it first: the buffer holds REGION_CAPACITY characters then. A
+// forward buffer keeps no room for a stop mark, a reverse one does.
+uint64_t overflow_position(int frame)
+{
+    const uint32_t reserved = frame < 3 ? 0 : open_regions.stop_mark[frame];
+    return open_regions.last_stop[frame] + 3 * uint64_t{REGION_CAPACITY - reserved};
+}
+
+// Whether the region can hold a protein: it must be at least the minimum
+// length and have an M early enough to leave that length. If not, the scan
+// would find nothing, and the region is skipped without being translated.
+bool may_hold_protein(const ClosedRegion& region)
+{
+    const uint32_t length = region.residues + region.stop_mark;
+    if (length < settings.min_length || region.residues == 0) return false;
+    const uint64_t newest = region.stop - 3;
+    const uint64_t oldest = region.stop - 3 * uint64_t{region.residues};
+    const uint64_t reach = 3 * uint64_t{length - settings.min_length}; // from the N-terminus
+    if (region.frame < 3) return has_mark(forward_start_marks, oldest, oldest + reach < newest ? oldest + reach : newest);
+    // A reverse region reads from its newest residue backwards.
+    return has_mark(reverse_start_marks, oldest + reach < newest ? newest - reach : oldest, newest);
+}
+
+// The stop at `stop` ends the open region of `frame`, and the next one begins.
+ClosedRegion end_region(int frame, uint64_t stop)
+{
+    const uint32_t residues = static_cast<uint32_t>((stop - open_regions.last_stop[frame]) / 3 - 1);
+    const ClosedRegion region{stop, residues, open_regions.stop_mark[frame], frame};
+    open_regions.last_stop[frame] = stop;
+    open_regions.stop_mark[frame] = 1;
+    return region;
+}
+
+// The base at `at`, which lies at most BASE_HISTORY positions before
+// `position`, the position of the base that base_stream.next points to.
+const uint8_t* base_pointer(uint64_t at, uint64_t position)
+{
+    return base_stream.next - static_cast<ptrdiff_t>(position - at);
+}
+
+// Puts `residues` residues of `frame`, the newest ending at `newest`, into
+// its frame buffer as add_residue() would have left them, followed by a stop
+// mark in a reverse frame when `stop_mark` is 1.
+void fill_frame_buffer(int frame, uint32_t residues, uint64_t newest, uint32_t stop_mark, uint64_t position)
+{
+    FrameBuffer& buffer = frame_buffers[frame];
+    const CodonPair* pairs = CODON_PAIR.data();
+    const uint8_t* bases = base_pointer(newest - 3 * uint64_t{residues} + 3, position); // oldest codon's last base
+    char* slots = buffer.slots;
+    if (frame < 3) {
+        for (uint32_t i = 0; i < residues; ++i, bases += 3) slots[i] = pairs[bases[-2] << 4 | bases[-1] << 2 | bases[0]].forward;
+        buffer.cursor = residues;
+        return;
+    }
+    // Oldest residue last, just before the previous stop's mark.
+    const uint32_t end = REGION_CAPACITY - stop_mark;
+    for (uint32_t i = 1; i <= residues; ++i, bases += 3)
+        slots[end - i] = pairs[bases[-2] << 4 | bases[-1] << 2 | bases[0]].reverse;
+    if (stop_mark != 0) slots[REGION_CAPACITY - 1] = '*';
+    buffer.cursor = end - residues;
+}
+
+// Hands a region closed by a stop to the scanner through its frame buffer.
+void scan_closed_region(const ClosedRegion& region, uint64_t position)
+{
+    fill_frame_buffer(region.frame, region.residues, region.stop - 3, region.stop_mark, position);
+    base_counter = region.stop;
+    close_region('*', region.frame);
+}
+
+// Ends the regions of the stops of one strand in a run (frames first_frame to
+// first_frame + 2) and lists those that may hold a protein; returns how many.
+uint32_t end_regions(const uint64_t* stops, int first_frame, uint64_t position, uint32_t count, ClosedRegion* listed)
+{
+    uint32_t found = 0;
+    for (uint32_t word = 0; word < (count + 63) / 64; ++word) {
+        for (uint64_t bits = stops[word]; bits != 0; bits &= bits - 1) {
+            const uint64_t stop = position + word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+            listed[found] = end_region(first_frame + static_cast<int>(stop % 3), stop);
+            found += may_hold_protein(listed[found]);
         }
     }
+    return found;
 }
 
 // Handles the bases at positions [position, position + count), count at most
 // PROGRESS_INTERVAL: none of them completes a region that overflows. The
-// codons are marked first, without a branch per base; then the regions of
-// the stops are closed in order.
+// codons are marked first, without a branch per base. Then the stops of each
+// strand end their regions, and the few regions that may hold a protein are
+// scanned in order of position, as they would have closed base by base.
 void translate_run(uint64_t position, uint32_t count)
 {
-    constexpr uint32_t RUN_WORDS = (PROGRESS_INTERVAL + 63) / 64;
-    uint64_t stops[RUN_WORDS], forward_starts[RUN_WORDS], reverse_starts[RUN_WORDS];
-    mark_codons(base_stream.next, count, stops, forward_starts, reverse_starts);
-    keep_marks(forward_start_marks, position, forward_starts, count);
-    keep_marks(reverse_start_marks, position, reverse_starts, count);
-    for (uint32_t word = 0; word < (count + 63) / 64; ++word) {
-        for (uint64_t bits = stops[word]; bits != 0; bits &= bits - 1) {
-            const uint64_t at = position + word * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
-            const CodonPair pair = CODON_PAIR[codon_at(at, position)];
-            close_at_stop(static_cast<int>(at % 3) + (pair.forward == '*' ? 0 : 3), at, position);
-        }
+    static_assert(PROGRESS_INTERVAL <= MARK_RUN_LENGTH);
+    static CodonMarks marks;
+    static ClosedRegion forward[PROGRESS_INTERVAL], reverse[PROGRESS_INTERVAL];
+    mark_codons(base_stream.next, count, marks);
+    keep_marks(forward_start_marks, position, marks.forward_start, count);
+    keep_marks(reverse_start_marks, position, marks.reverse_start, count);
+    const uint32_t forward_count = end_regions(marks.forward_stop, 0, position, count, forward);
+    const uint32_t reverse_count = end_regions(marks.reverse_stop, 3, position, count, reverse);
+    uint32_t f = 0, r = 0;
+    while (f < forward_count || r < reverse_count) {
+        if (r == reverse_count || (f < forward_count && forward[f].stop < reverse[r].stop))
+            scan_closed_region(forward[f++], position);
+        else
+            scan_closed_region(reverse[r++], position);
     }
 }
 
@@ -233,20 +265,20 @@ void translate_run(uint64_t position, uint32_t count)
 // add_residue() would see its two residues; returns false on an overflow.
 bool translate_one(uint64_t position)
 {
-    uint64_t stop, forward_start, reverse_start;
-    mark_codons(base_stream.next, 1, &stop, &forward_start, &reverse_start);
-    keep_marks(forward_start_marks, position, &forward_start, 1);
-    keep_marks(reverse_start_marks, position, &reverse_start, 1);
-    const CodonPair pair = CODON_PAIR[codon_at(position, position)];
+    static CodonMarks marks_of_one;
+    mark_codons(base_stream.next, 1, marks_of_one);
+    keep_marks(forward_start_marks, position, marks_of_one.forward_start, 1);
+    keep_marks(reverse_start_marks, position, marks_of_one.reverse_start, 1);
     const int frame = static_cast<int>(position % 3);
-    if (pair.forward == '*')
-        close_at_stop(frame, position, position);
-    else if (position == overflow_position(frame))
-        return false;
-    if (pair.reverse == '*')
-        close_at_stop(frame + 3, position, position);
-    else if (position == overflow_position(frame + 3))
-        return false;
+    for (const int strand_frame : {frame, frame + 3}) {
+        const uint64_t stops = strand_frame < 3 ? marks_of_one.forward_stop[0] : marks_of_one.reverse_stop[0];
+        if (stops != 0) {
+            const ClosedRegion region = end_region(strand_frame, position);
+            if (may_hold_protein(region)) scan_closed_region(region, position);
+        } else if (position == overflow_position(strand_frame)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -261,7 +293,7 @@ int run_main_loop()
     if (int status = read_first_base(first, "first"); status != STATUS_NORMAL) return status;
     if (int status = read_first_base(second, "second"); status != STATUS_NORMAL) return status;
     for (int frame = 0; frame < 6; ++frame) open_regions.last_stop[frame] = static_cast<uint64_t>(frame % 3);
-    for (int frame = 0; frame < 6; ++frame) open_regions.stop_mark[frame] = 0;
+    for (int frame = 0; frame < 6; ++frame) open_regions.stop_mark[frame] = frame < 3 ? 1 : 0;
 
     // Each block is cut into runs that end at a progress point (every
     // PROGRESS_INTERVAL bases) or just before the first position at which a
@@ -300,8 +332,8 @@ int run_main_loop()
     base_counter = position;
     for (int frame = 0; frame < 6; ++frame) {
         const uint64_t last_stop = open_regions.last_stop[frame];
-        const uint32_t count = static_cast<uint32_t>((position - 1 - last_stop) / 3);
-        fill_frame_buffer(frame, count, last_stop + 3 * uint64_t{count}, position);
+        const uint32_t residues = static_cast<uint32_t>((position - 1 - last_stop) / 3);
+        fill_frame_buffer(frame, residues, last_stop + 3 * uint64_t{residues}, open_regions.stop_mark[frame], position);
         add_residue(CLOSE_MARKER, frame);
     }
     fclose(input_stream);

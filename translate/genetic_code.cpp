@@ -35,8 +35,9 @@ std::array<uint8_t, 64> make_codon_marks()
     const std::array<CodonPair, 64> pairs = make_codon_pairs();
     for (uint8_t codon = 0; codon < 64; ++codon) {
         const CodonPair pair = pairs[codon];
-        marks[codon] = static_cast<uint8_t>((pair.has_stop ? MARK_STOP : 0) | (pair.forward == 'M' ? MARK_FORWARD_START : 0) |
-                                            (pair.reverse == 'M' ? MARK_REVERSE_START : 0));
+        marks[codon] = static_cast<uint8_t>(
+            (pair.forward == '*' ? MARK_FORWARD_STOP : 0) | (pair.reverse == '*' ? MARK_REVERSE_STOP : 0) |
+            (pair.forward == 'M' ? MARK_FORWARD_START : 0) | (pair.reverse == 'M' ? MARK_REVERSE_START : 0));
     }
     return marks;
 }
@@ -52,16 +53,17 @@ constexpr unsigned codon_code(char first, char second, char third)
 const std::array<CodonPair, 64> CODON_PAIR = make_codon_pairs();
 const std::array<uint8_t, 64> CODON_MARK = make_codon_marks();
 
-void mark_codons(const uint8_t* bases, size_t count, uint64_t* stops, uint64_t* forward_starts,
-                 uint64_t* reverse_starts)
+void mark_codons(const uint8_t* bases, size_t count, CodonMarks& marks)
 {
     size_t i = 0;
-    for (size_t word = 0; word < (count + 63) / 64; ++word) stops[word] = forward_starts[word] = reverse_starts[word] = 0;
+    for (size_t word = 0; word < (count + 63) / 64; ++word)
+        marks.forward_stop[word] = marks.reverse_stop[word] = marks.forward_start[word] = marks.reverse_start[word] = 0;
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
     // Sixteen codons at a time: the codes of the codons ending at 16 bases
     // are compared with the six stop codes (three per strand) and the two
     // codes of an M. The scalar loop below must say the same.
     const auto splat = [](unsigned code) { return _mm_set1_epi8(static_cast<char>(code)); };
+    const auto bits = [](__m128i is_code) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(is_code))}; };
     const __m128i stop_taa = splat(codon_code('T', 'A', 'A')), stop_tag = splat(codon_code('T', 'A', 'G')),
                   stop_tga = splat(codon_code('T', 'G', 'A')), stop_tta = splat(codon_code('T', 'T', 'A')),
                   stop_cta = splat(codon_code('C', 'T', 'A')), stop_tca = splat(codon_code('T', 'C', 'A')),
@@ -77,17 +79,19 @@ void mark_codons(const uint8_t* bases, size_t count, uint64_t* stops, uint64_t* 
         const __m128i reverse_stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(codon, stop_tta), _mm_cmpeq_epi8(codon, stop_cta)),
                                                   _mm_cmpeq_epi8(codon, stop_tca));
         const unsigned shift = i % 64;
-        stops[i / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_or_si128(forward_stop, reverse_stop)))} << shift;
-        forward_starts[i / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(codon, start_atg)))} << shift;
-        reverse_starts[i / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(codon, start_cat)))} << shift;
+        marks.forward_stop[i / 64] |= bits(forward_stop) << shift;
+        marks.reverse_stop[i / 64] |= bits(reverse_stop) << shift;
+        marks.forward_start[i / 64] |= bits(_mm_cmpeq_epi8(codon, start_atg)) << shift;
+        marks.reverse_start[i / 64] |= bits(_mm_cmpeq_epi8(codon, start_cat)) << shift;
     }
 #endif
     for (; i < count; ++i) {
         const uint64_t mark = CODON_MARK[bases[i - 2] << 4 | bases[i - 1] << 2 | bases[i]];
         const unsigned shift = i % 64;
-        stops[i / 64] |= (mark & MARK_STOP) << shift;
-        forward_starts[i / 64] |= (mark & MARK_FORWARD_START) >> 1 << shift;
-        reverse_starts[i / 64] |= (mark & MARK_REVERSE_START) >> 2 << shift;
+        marks.forward_stop[i / 64] |= (mark & MARK_FORWARD_STOP) << shift;
+        marks.reverse_stop[i / 64] |= (mark & MARK_REVERSE_STOP) >> 1 << shift;
+        marks.forward_start[i / 64] |= (mark & MARK_FORWARD_START) >> 2 << shift;
+        marks.reverse_start[i / 64] |= (mark & MARK_REVERSE_START) >> 3 << shift;
     }
 }
 
