@@ -198,18 +198,20 @@ const uint8_t* base_pointer(uint64_t at, uint64_t position)
 void fill_frame_buffer(int frame, uint32_t residues, uint64_t newest, uint32_t stop_mark, uint64_t position)
 {
     FrameBuffer& buffer = frame_buffers[frame];
-    const CodonPair* pairs = CODON_PAIR.data();
+    const char* residue = CODON_RESIDUE;
     const uint8_t* bases = base_pointer(newest - 3 * uint64_t{residues} + 3, position); // oldest codon's last base
     char* slots = buffer.slots;
     if (frame < 3) {
-        for (uint32_t i = 0; i < residues; ++i, bases += 3) slots[i] = pairs[bases[-2] << 4 | bases[-1] << 2 | bases[0]].forward;
+        for (uint32_t i = 0; i < residues; ++i, bases += 3) slots[i] = residue[bases[-2] << 4 | bases[-1] << 2 | bases[0]];
         buffer.cursor = residues;
         return;
     }
-    // Oldest residue last, just before the previous stop's mark.
+    // The reverse strand reads the complements backwards: its codon code is
+    // 63 minus the code of the three bases read backwards. The oldest residue
+    // goes last, just before the previous stop's mark.
     const uint32_t end = REGION_CAPACITY - stop_mark;
     for (uint32_t i = 1; i <= residues; ++i, bases += 3)
-        slots[end - i] = pairs[bases[-2] << 4 | bases[-1] << 2 | bases[0]].reverse;
+        slots[end - i] = residue[63 - (bases[0] << 4 | bases[-1] << 2 | bases[-2])];
     if (stop_mark != 0) slots[REGION_CAPACITY - 1] = '*';
     buffer.cursor = end - residues;
 }
