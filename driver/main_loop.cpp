@@ -3,14 +3,15 @@
 // base's phase.
 //
 // Most regions are never looked at: with a minimum length of 40, a region of
-// random sequence is too short nine times out of ten. So the loop does not
-// copy residues into the frame buffers as they come. It only looks for stop
-// codons and remembers, per frame, where the open region began; the bases of
+// random sequence is too short five times out of six, and many of the others
+// have no M early enough. So the loop does not copy residues into the frame
+// buffers as they come. It marks the stop and M codons of a run of bases at
+// once and remembers, per frame, where the open region began; the bases of
 // the last BASE_HISTORY positions stay in the base stream. When a stop closes
-// a region that is long enough to hold a protein, its residues are translated
-// into the frame buffer at once and the region is closed as usual. Overflow
-// needs no per-base test either: where a frame would overflow follows from
-// where its region began.
+// a region that is long enough and has an M early enough to leave that
+// length, its residues are translated into the frame buffer at once and the
+// region is closed as usual. Overflow needs no per-base test either: where a
+// frame would overflow follows from where its region began.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
