@@ -1,7 +1,6 @@
 // Micro-benchmarks of the main loop's hot parts, to find where the time of a
 // whole-genome run goes (bench/run measures the whole program):
 //   filter_bases      bytes of text to base codes, 64 KiB blocks as read
-//   mark_codons       stop and M codons of both strands, a run of 1000 bases
 //   translate_codon   one residue per codon through the 64-entry table
 //   codon_pair        both strands' residues per base through one lookup
 //   add_residue       the frame store: one residue per frame and base, as the
@@ -63,19 +62,6 @@ void filter(benchmark::State& state, size_t width, double lowercase, double junk
 BENCHMARK_CAPTURE(filter, plain_lines_of_60, 60, 0.0, 0.0);
 BENCHMARK_CAPTURE(filter, plain_lines_of_70, 70, 0.0, 0.0);
 BENCHMARK_CAPTURE(filter, mixed_case_and_junk, 60, 0.3, 0.1);
-
-void mark(benchmark::State& state)
-{
-    constexpr size_t RUN = 1000;
-    const std::vector<uint8_t> codes = random_codes(RUN + 2);
-    CodonMarks marks;
-    for (auto _ : state) {
-        mark_codons(codes.data() + 2, RUN, marks);
-        benchmark::DoNotOptimize(marks);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * RUN));
-}
-BENCHMARK(mark);
 
 void translate(benchmark::State& state)
 {

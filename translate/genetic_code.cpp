@@ -29,71 +29,9 @@ std::array<CodonPair, 64> make_codon_pairs()
     return pairs;
 }
 
-std::array<uint8_t, 64> make_codon_marks()
-{
-    std::array<uint8_t, 64> marks{};
-    const std::array<CodonPair, 64> pairs = make_codon_pairs();
-    for (uint8_t codon = 0; codon < 64; ++codon) {
-        const CodonPair pair = pairs[codon];
-        marks[codon] = static_cast<uint8_t>(
-            (pair.forward == '*' ? MARK_FORWARD_STOP : 0) | (pair.reverse == '*' ? MARK_REVERSE_STOP : 0) |
-            (pair.forward == 'M' ? MARK_FORWARD_START : 0) | (pair.reverse == 'M' ? MARK_REVERSE_START : 0));
-    }
-    return marks;
-}
-
-constexpr unsigned codon_code(char first, char second, char third)
-{
-    const auto code = [](char base) { return static_cast<unsigned>(BASE_CODE_OF_BYTE[static_cast<uint8_t>(base)]); };
-    return code(first) << 4 | code(second) << 2 | code(third);
-}
-
 } // namespace
 
 const std::array<CodonPair, 64> CODON_PAIR = make_codon_pairs();
-const std::array<uint8_t, 64> CODON_MARK = make_codon_marks();
-
-void mark_codons(const uint8_t* bases, size_t count, CodonMarks& marks)
-{
-    size_t i = 0;
-    for (size_t word = 0; word < (count + 63) / 64; ++word)
-        marks.forward_stop[word] = marks.reverse_stop[word] = marks.forward_start[word] = marks.reverse_start[word] = 0;
-#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
-    // Sixteen codons at a time: the codes of the codons ending at 16 bases
-    // are compared with the six stop codes (three per strand) and the two
-    // codes of an M. The scalar loop below must say the same.
-    const auto splat = [](unsigned code) { return _mm_set1_epi8(static_cast<char>(code)); };
-    const auto bits = [](__m128i is_code) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(is_code))}; };
-    const __m128i stop_taa = splat(codon_code('T', 'A', 'A')), stop_tag = splat(codon_code('T', 'A', 'G')),
-                  stop_tga = splat(codon_code('T', 'G', 'A')), stop_tta = splat(codon_code('T', 'T', 'A')),
-                  stop_cta = splat(codon_code('C', 'T', 'A')), stop_tca = splat(codon_code('T', 'C', 'A')),
-                  start_atg = splat(codon_code('A', 'T', 'G')), start_cat = splat(codon_code('C', 'A', 'T'));
-    for (; i + 16 <= count; i += 16) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bases + i - 2));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bases + i - 1));
-        const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bases + i));
-        // Codes are below 4, so 16-bit shifts never carry into the next byte.
-        const __m128i codon = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(first, 4), _mm_slli_epi16(second, 2)), third);
-        const __m128i forward_stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(codon, stop_taa), _mm_cmpeq_epi8(codon, stop_tag)),
-                                                  _mm_cmpeq_epi8(codon, stop_tga));
-        const __m128i reverse_stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(codon, stop_tta), _mm_cmpeq_epi8(codon, stop_cta)),
-                                                  _mm_cmpeq_epi8(codon, stop_tca));
-        const unsigned shift = i % 64;
-        marks.forward_stop[i / 64] |= bits(forward_stop) << shift;
-        marks.reverse_stop[i / 64] |= bits(reverse_stop) << shift;
-        marks.forward_start[i / 64] |= bits(_mm_cmpeq_epi8(codon, start_atg)) << shift;
-        marks.reverse_start[i / 64] |= bits(_mm_cmpeq_epi8(codon, start_cat)) << shift;
-    }
-#endif
-    for (; i < count; ++i) {
-        const uint64_t mark = CODON_MARK[bases[i - 2] << 4 | bases[i - 1] << 2 | bases[i]];
-        const unsigned shift = i % 64;
-        marks.forward_stop[i / 64] |= (mark & MARK_FORWARD_STOP) << shift;
-        marks.reverse_stop[i / 64] |= (mark & MARK_REVERSE_STOP) >> 1 << shift;
-        marks.forward_start[i / 64] |= (mark & MARK_FORWARD_START) >> 2 << shift;
-        marks.reverse_start[i / 64] |= (mark & MARK_REVERSE_START) >> 3 << shift;
-    }
-}
 
 namespace {
 
@@ -101,7 +39,7 @@ namespace {
 // in the second-level cache together with the frame buffers.
 constexpr size_t BLOCK_SIZE = 1 << 16;
 uint8_t raw_block[BLOCK_SIZE];
-uint8_t base_block[BASE_HISTORY + BLOCK_SIZE]; // the kept bases, then the new block's
+uint8_t base_block[BLOCK_SIZE];
 int read_error = 0;
 
 } // namespace
@@ -159,12 +97,8 @@ bool refill_base_stream()
         if (ferror(base_stream.input)) read_error = errno != 0 ? errno : EIO;
         return false;
     }
-    // Move the latest bases to the front, just before the new ones.
-    const size_t have = static_cast<size_t>(base_stream.end - base_block);
-    const size_t kept = have < BASE_HISTORY ? have : BASE_HISTORY;
-    memmove(base_block, base_stream.end - kept, kept);
-    base_stream.next = base_block + kept;
-    base_stream.end = base_stream.next + filter_bases(raw_block, got, base_block + kept);
+    base_stream.next = base_block;
+    base_stream.end = base_block + filter_bases(raw_block, got, base_block);
     return true;
 }
 

@@ -36,28 +36,6 @@ struct CodonPair {
 
 extern const std::array<CodonPair, 64> CODON_PAIR;
 
-// What the codon ending at a base means for the region scan: a stop on the
-// given or the reverse strand, or an M (ATG) on either (on the reverse strand
-// the bases read CAT). No codon has more than one mark.
-constexpr uint8_t MARK_FORWARD_STOP = 1, MARK_REVERSE_STOP = 2, MARK_FORWARD_START = 4, MARK_REVERSE_START = 8;
-extern const std::array<uint8_t, 64> CODON_MARK;
-
-// The marks of the codons ending at up to MARK_RUN_LENGTH bases, one bitmap
-// per kind: bit i % 64 of word i / 64 stands for the codon ending at the i-th
-// base of the run.
-constexpr size_t MARK_RUN_LENGTH = 1024;
-struct CodonMarks {
-    uint64_t forward_stop[MARK_RUN_LENGTH / 64];
-    uint64_t reverse_stop[MARK_RUN_LENGTH / 64];
-    uint64_t forward_start[MARK_RUN_LENGTH / 64];
-    uint64_t reverse_start[MARK_RUN_LENGTH / 64];
-};
-
-// Marks the codons ending at bases[0 .. count), count <= MARK_RUN_LENGTH; the
-// bits from count on are cleared in the words up to count. bases[-2] and
-// bases[-1] must be readable.
-void mark_codons(const uint8_t* bases, size_t count, CodonMarks& marks);
-
 // Maps every byte to its base code, or to BASE_SKIP for a byte that is not
 // A, C, G or T in either case. Case is folded for ASCII letters only.
 constexpr uint8_t BASE_SKIP = 4;
@@ -95,11 +73,6 @@ struct BaseStream {
 };
 
 extern BaseStream base_stream;
-
-// How many of the latest bases stay readable before base_stream.next after a
-// refill (all of them while fewer have been read): enough for the longest
-// region a frame can hold, so that its codons can be read again when it closes.
-constexpr size_t BASE_HISTORY = 1 << 15;
 
 // Starts reading `input` from its current position.
 void start_base_stream(FILE* input);
