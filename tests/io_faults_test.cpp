@@ -14,22 +14,6 @@
 
 namespace {
 
-const std::string DIALOGUE = "orfweigh, base to likely protein text file conversion program.\n"
-                             "Finds likely secreted proteins in all six reading frames of a DNA sequence.\n"
-                             "In Windows, double-click in the upper-left corner to cancel\n"
-                             "this program. It is done when the title bar says \"Inactive\".\n\n"
-                             "Name of input file (including path)? "
-                             "Name of output file (including path)? "
-                             "Cleavage table to be used: eukaryotic(0), gram-negative(1), gram-positive(2)? "
-                             "Using eukaryotic signal sequence table.\n"
-                             "Minimum weight to write a protein (0 to 4087)? "
-                             "Maximum number of times to slide weighing window? "
-                             "Maximum distance of positive residue (K or R)\n"
-                             "from protein start codon (M) (1 to 10, or more)? "
-                             "Minimum length (in amino acids) to write a protein? "
-                             "Any amino acids to be excluded from database\n"
-                             " (especially W, P, N, R, K, D, or C - 0 for none)? "
-                             "Beginning program.\n";
 const std::string OVERFLOW_MESSAGE =
     "buffer overflow: a protein of over 8000 amino acids\nhas been found, and this program can't deal with it.\n";
 const std::string FULL_DISK = "Could not write output file '/dev/full': No space left on device\n";
@@ -144,8 +128,8 @@ TEST_P(Faults, EndWithTheirStatusAndMessage)
     if (expected.out) {
         EXPECT_EQ(run.out, *expected.out);
     } else {
-        ASSERT_TRUE(run.out.starts_with(DIALOGUE)) << run.out;
-        EXPECT_EQ(check_progress_lines(run.out.substr(DIALOGUE.size()), expected.copies), "");
+        ASSERT_TRUE(run.out.starts_with(EUKARYOTIC_DIALOGUE)) << run.out;
+        EXPECT_EQ(check_progress_lines(run.out.substr(EUKARYOTIC_DIALOGUE.size()), expected.copies), "");
     }
     EXPECT_EQ(run.err, expected.err);
     EXPECT_EQ(run.status, expected.status);
@@ -157,7 +141,7 @@ TEST_P(Faults, EndWithTheirStatusAndMessage)
 const std::vector<FaultCase> FAULT_CASES = {
     // A full disk: the one record waits in the stream's buffer, and closing
     // the file reports the failure; no summary, status 4.
-    {"full_disk_found_at_close", answers("in.txt", "/dev/full"), MKL_STOP, DIALOGUE, FULL_DISK, 4, std::nullopt},
+    {"full_disk_found_at_close", answers("in.txt", "/dev/full"), MKL_STOP, EUKARYOTIC_DIALOGUE, FULL_DISK, 4, std::nullopt},
     // 400 records fill the stream's buffer long before the end; the failure
     // shows at the progress line after it and ends the run there.
     {"full_disk_found_during_run", answers("in.txt", "/dev/full"), repeat(MKL_STOP, 400), std::nullopt, FULL_DISK,
@@ -166,18 +150,18 @@ const std::vector<FaultCase> FAULT_CASES = {
     // on a full disk they cannot, and the run ends with status 4 instead of 3.
     // The overflow comes with base 12 + 3 * 8000 = 24012.
     {"full_disk_at_overflow", answers("in.txt", "/dev/full"), MKL_STOP + overflow_after_stop(),
-     DIALOGUE + progress_lines(24000, 1), OVERFLOW_MESSAGE + FULL_DISK, 4, std::nullopt},
+     EUKARYOTIC_DIALOGUE + progress_lines(24000, 1), OVERFLOW_MESSAGE + FULL_DISK, 4, std::nullopt},
     // Nothing to write, nothing lost: a full disk does not matter.
-    {"full_disk_without_records", answers("in.txt", "/dev/full"), "ACGTACGT", DIALOGUE + done(8, 0), "", 0,
+    {"full_disk_without_records", answers("in.txt", "/dev/full"), "ACGTACGT", EUKARYOTIC_DIALOGUE + done(8, 0), "", 0,
      std::nullopt},
     // Reading /proc/self/mem from offset 0 fails with an I/O error.
-    {"input_read_error", answers("/proc/self/mem", "out.txt"), "", DIALOGUE,
+    {"input_read_error", answers("/proc/self/mem", "out.txt"), "", EUKARYOTIC_DIALOGUE,
      "Could not read input file '/proc/self/mem': Input/output error\n", 4, ""},
     // Status 3 after 400 records: the stop of the last one ends at base 4800,
     // the overflow comes with base 4800 + 3 * 8000. Every record is in the
     // file, those written before the stream's buffer filled and those after.
     {"overflow_keeps_records", answers("in.txt", "out.txt"), repeat(MKL_STOP, 400) + overflow_after_stop(),
-     DIALOGUE + progress_lines(28000, 400), OVERFLOW_MESSAGE, 3, mkl_records(400)},
+     EUKARYOTIC_DIALOGUE + progress_lines(28000, 400), OVERFLOW_MESSAGE, 3, mkl_records(400)},
 };
 
 INSTANTIATE_TEST_SUITE_P(IO, Faults, testing::ValuesIn(FAULT_CASES),

@@ -84,22 +84,6 @@ INSTANTIATE_TEST_SUITE_P(SixtyFourBit, RegionClosedHigh, testing::ValuesIn(HIGH_
 // `record_at`, in frame 1 (record_at = 1 mod 3). That gives exactly one
 // record, written when its stop ends at base record_at + 11.
 
-const std::string DIALOGUE = "orfweigh, base to likely protein text file conversion program.\n"
-                             "Finds likely secreted proteins in all six reading frames of a DNA sequence.\n"
-                             "In Windows, double-click in the upper-left corner to cancel\n"
-                             "this program. It is done when the title bar says \"Inactive\".\n\n"
-                             "Name of input file (including path)? "
-                             "Name of output file (including path)? "
-                             "Cleavage table to be used: eukaryotic(0), gram-negative(1), gram-positive(2)? "
-                             "Using eukaryotic signal sequence table.\n"
-                             "Minimum weight to write a protein (0 to 4087)? "
-                             "Maximum number of times to slide weighing window? "
-                             "Maximum distance of positive residue (K or R)\n"
-                             "from protein start codon (M) (1 to 10, or more)? "
-                             "Minimum length (in amino acids) to write a protein? "
-                             "Any amino acids to be excluded from database\n"
-                             " (especially W, P, N, R, K, D, or C - 0 for none)? "
-                             "Beginning program.\n";
 
 struct Genome {
     uint64_t bases;
@@ -111,7 +95,7 @@ struct Genome {
 // that hundreds of megabytes are compared without being held.
 class ExpectedOutput {
 public:
-    explicit ExpectedOutput(const Genome& genome) : genome_(genome), pending_(DIALOGUE) {}
+    explicit ExpectedOutput(const Genome& genome) : genome_(genome), pending_(EUKARYOTIC_DIALOGUE) {}
 
     // Compares the next bytes of standard output; after the first difference
     // nothing more is compared and difference() describes it.
