@@ -51,20 +51,28 @@ void ask(const char* prompt)
 }
 
 // Reads a text answer: the next run of non-blank characters. At end of input
-// the answer is empty. An answer that does not fit in `capacity` - 1
-// characters is refused (returns false); nothing is stored past the buffer.
-bool read_text(char* answer, unsigned capacity)
+// the answer is empty. Returns the answer's length, or -1 for an answer that
+// does not fit in `capacity` - 1 characters; nothing is stored past the buffer.
+int read_text(char* answer, unsigned capacity)
 {
     unsigned length = 0;
     int c;
     peek_after_blanks();
     while ((c = getchar()) != EOF && !is_blank(c)) {
-        if (length == capacity - 1) return false;
+        if (length == capacity - 1) return -1;
         answer[length++] = static_cast<char>(c);
     }
     if (c != EOF) ungetc(c, stdin);
     answer[length] = '\0';
-    return true;
+    return static_cast<int>(length);
+}
+
+// Opens a file name answer, or returns nullptr. A name with a zero byte in it
+// names no file: opening it would open the part before the zero byte.
+FILE* open_named(const char* name, int length, const char* mode)
+{
+    if (strlen(name) != static_cast<size_t>(length)) return nullptr;
+    return fopen(name, mode);
 }
 
 // Reads an optionally signed decimal number into `value`, accumulated modulo
@@ -113,11 +121,12 @@ bool names_open_file(const char* name, FILE* stream)
 int open_input()
 {
     ask("Name of input file (including path)? ");
-    if (!read_text(input_name, FILE_NAME_CAPACITY)) {
+    const int length = read_text(input_name, FILE_NAME_CAPACITY);
+    if (length < 0) {
         fprintf(stderr, "Name of input file is too long: at most %u characters.\n", FILE_NAME_CAPACITY - 1);
         return STATUS_BAD_ANSWER;
     }
-    input_stream = fopen(input_name, "r");
+    input_stream = open_named(input_name, length, "r");
     if (input_stream != nullptr && is_directory(input_stream)) {
         fclose(input_stream);
         input_stream = nullptr;
@@ -132,7 +141,8 @@ int open_input()
 int open_output()
 {
     ask("Name of output file (including path)? ");
-    if (!read_text(output_name, FILE_NAME_CAPACITY)) {
+    const int length = read_text(output_name, FILE_NAME_CAPACITY);
+    if (length < 0) {
         fprintf(stderr, "Name of output file is too long: at most %u characters.\n", FILE_NAME_CAPACITY - 1);
         return STATUS_BAD_ANSWER;
     }
@@ -141,7 +151,7 @@ int open_output()
         fprintf(stderr, "Output file '%s' is the input file; choose another output file.\n", output_name);
         return STATUS_BAD_ANSWER;
     }
-    output_stream = fopen(output_name, "w");
+    output_stream = open_named(output_name, length, "w");
     if (output_stream == nullptr) {
         fprintf(stderr, "Could not open output file '%s'\n", output_name);
         return STATUS_BAD_ANSWER;
@@ -193,7 +203,7 @@ int ask_numbers()
 int ask_exclusions()
 {
     ask("Any amino acids to be excluded from database\n (especially W, P, N, R, K, D, or C - 0 for none)? ");
-    if (!read_text(exclusion_answer, EXCLUSION_CAPACITY)) {
+    if (read_text(exclusion_answer, EXCLUSION_CAPACITY) < 0) {
         fprintf(stderr, "Answer on amino acids to exclude is too long: at most %u characters.\n",
                 EXCLUSION_CAPACITY - 1);
         return STATUS_BAD_ANSWER;

@@ -393,6 +393,11 @@ const std::vector<RunCase> DIALOGUE_CASES = {
      "Could not open input file 'missing.txt'\n", 1, std::nullopt, Extra::NONE},
     {"input_is_directory", "dir out.txt 0 0 1 10 1 0\n", MKL_STOP, BANNER + ASK_INPUT,
      "Could not open input file 'dir'\n", 1, std::nullopt, Extra::DIRECTORY},
+    // A zero byte ends no name: the file before it must not be opened instead.
+    {"input_name_with_zero_byte", std::string("in.txt\0x out.txt 0 0 1 10 1 0\n", 30), MKL_STOP, BANNER + ASK_INPUT,
+     "Could not open input file 'in.txt'\n", 1, std::nullopt, Extra::NONE},
+    {"output_name_with_zero_byte", std::string("in.txt out.txt\0x 0 0 1 10 1 0\n", 30), MKL_STOP,
+     BANNER + ASK_INPUT + ASK_OUTPUT, "Could not open output file 'out.txt'\n", 1, std::nullopt, Extra::NONE},
     {"output_in_missing_directory", "in.txt nowhere/out.txt 0 0 1 10 1 0\n", MKL_STOP,
      BANNER + ASK_INPUT + ASK_OUTPUT, "Could not open output file 'nowhere/out.txt'\n", 1, std::nullopt,
      Extra::NONE},
