@@ -189,6 +189,7 @@ int run_main_loop()
     fclose(input_stream);
     errno = 0;
     const bool closed = fclose(output_stream) == 0;
+    input_stream = output_stream = nullptr; // closed, even when closing failed
     if (output_error() != 0) return report_write_error(output_error());
     if (!closed) return report_write_error(errno != 0 ? errno : EIO);
     printf("Done! %" PRIu64 " bases read, %" PRIu64 " proteins written.\n", base_counter - 1, proteins_written);

@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::close_open_streams();
         return 0;
     }
-    if (status != STATUS_NORMAL) fuzz::close_open_streams(); // the main loop closes them only at a normal end
+    fuzz::close_open_streams(); // the main loop closes them only when it reaches the end of the input
     const std::string written = fuzz::read_whole_file("out.txt");
     const uint64_t bases_read = base_counter - 1, records = proteins_written;
 
