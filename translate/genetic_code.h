@@ -12,8 +12,6 @@
 
 enum BaseCode : uint8_t { BASE_A = 0, BASE_C = 1, BASE_G = 2, BASE_T = 3 };
 
-constexpr char BASE_LETTERS[4] = {'A', 'C', 'G', 'T'};
-
 // Residue letter of every codon, indexed by 16 * first + 4 * second + third
 // (standard genetic code, NCBI translation table 1; '*' marks a stop).
 extern const char CODON_RESIDUE[64];
