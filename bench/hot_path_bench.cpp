@@ -11,7 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "driver/run_settings.h"
+#include "core/run.h"
+#include "core/settings.h"
+#include "input/base_stream.h"
 #include "translate/frame_buffers.h"
 #include "translate/genetic_code.h"
 
@@ -96,22 +98,31 @@ BENCHMARK(codon_pair);
 
 // Residues of random sequence: a stop closes a region every 20 or so, and
 // the scanner returns at once because no region reaches the minimum length.
+// The codon pairs come from the run's own table, as on the exact path.
 void frame_store(benchmark::State& state)
 {
+    static RunSettings settings;
+    static Run run;
     const std::vector<uint8_t> codes = random_codes(BLOCK);
+    settings.table_index = 0;
+    settings.max_slides = 1;
+    settings.max_distance = 10;
     settings.min_length = REGION_CAPACITY;
     settings.excluded_count = 0;
+    fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
     for (auto _ : state) {
-        reset_frame_buffers();
+        reset_frame_buffers(run, REGION_CAPACITY);
         unsigned codon = 0;
-        base_counter = 3;
-        for (size_t i = 0; i < codes.size(); ++i, ++base_counter) {
-            codon = (codon << 2 | codes[i]) & 63;
-            const int frame = static_cast<int>(base_counter % 3);
-            if (!add_residue(CODON_PAIR[codon].forward, frame) || !add_residue(CODON_PAIR[codon].reverse, frame + 3))
+        uint64_t position = 3;
+        for (size_t i = 0; i < codes.size(); ++i, ++position) {
+            codon = next_codon_code(codon, codes[i]);
+            const int frame = static_cast<int>(position % 3);
+            const CodonPair pair = run.codon_pairs[codon];
+            if (!add_residue(settings, run, pair.forward, frame, position) ||
+                !add_residue(settings, run, pair.reverse, frame + 3, position))
                 state.SkipWithError("a frame overflowed");
         }
-        benchmark::DoNotOptimize(frame_buffers);
+        benchmark::DoNotOptimize(run.frames);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * BLOCK));
 }

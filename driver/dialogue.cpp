@@ -5,23 +5,33 @@
 // platform: numbers wrap around in 32 bits, and text that does not begin a
 // number is left for the next question.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "run_settings.h"
+#include "dialogue.h"
 
-RunSettings settings;
-FILE* input_stream = nullptr;
-FILE* output_stream = nullptr;
-char input_name[FILE_NAME_CAPACITY];
-char output_name[FILE_NAME_CAPACITY];
+void complain(const char* format, ...)
+{
+    fflush(stdout);
+    va_list arguments;
+    va_start(arguments, format);
+    vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
+
+int check_standard_output(int status)
+{
+    errno = 0;
+    if (fflush(stdout) == 0 && !ferror(stdout)) return status;
+    fprintf(stderr, "Could not write standard output: %s\n", strerror(errno != 0 ? errno : EIO));
+    return STATUS_IO_ERROR;
+}
 
 namespace {
-
-// The largest minimum weight each table accepts.
-constexpr uint32_t MAX_WEIGHT[3] = {4087, 1196, 627};
-constexpr const char* TABLE_NAMES[3] = {"eukaryotic", "gram-negative", "gram-positive"};
 
 char exclusion_answer[EXCLUSION_CAPACITY];
 
@@ -109,6 +119,15 @@ bool is_directory(FILE* stream)
     return fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// True when `stream` is the file or pipe open as standard input, whatever
+// name opened it (/dev/stdin, /proc/self/fd/0, the file's own path).
+bool is_standard_input(FILE* stream)
+{
+    struct stat opened, standard;
+    return fstat(fileno(stream), &opened) == 0 && fstat(STDIN_FILENO, &standard) == 0 &&
+           opened.st_dev == standard.st_dev && opened.st_ino == standard.st_ino;
+}
+
 // True when `name` already exists and is the very file open as `stream`
 // (the same file under another path or through a hard link counts too).
 bool names_open_file(const char* name, FILE* stream)
@@ -118,12 +137,14 @@ bool names_open_file(const char* name, FILE* stream)
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-int open_input()
+int open_input(DialogueFiles& files)
 {
+    char* input_name = files.input_name;
+    FILE*& input_stream = files.input;
     ask("Name of input file (including path)? ");
     const int length = read_text(input_name, FILE_NAME_CAPACITY);
     if (length < 0) {
-        fprintf(stderr, "Name of input file is too long: at most %u characters.\n", FILE_NAME_CAPACITY - 1);
+        complain("Name of input file is too long: at most %u characters.\n", FILE_NAME_CAPACITY - 1);
         return STATUS_BAD_ANSWER;
     }
     input_stream = open_named(input_name, length, "r");
@@ -131,41 +152,50 @@ int open_input()
         fclose(input_stream);
         input_stream = nullptr;
     }
+    if (input_stream != nullptr && is_standard_input(input_stream)) {
+        // The answers came through stdin's buffer, which may already hold
+        // the first bases; a second opening would miss them (a pipe) or read
+        // the answers again (a file). Read on from where the answers ended.
+        fclose(input_stream);
+        input_stream = stdin;
+    }
     if (input_stream == nullptr) {
-        fprintf(stderr, "Could not open input file '%s'\n", input_name);
+        complain("Could not open input file '%s'\n", input_name);
         return STATUS_BAD_ANSWER;
     }
     return STATUS_NORMAL;
 }
 
-int open_output()
+int open_output(DialogueFiles& files)
 {
+    const char* output_name = files.output_name;
+    FILE*& output_stream = files.output;
     ask("Name of output file (including path)? ");
-    const int length = read_text(output_name, FILE_NAME_CAPACITY);
+    const int length = read_text(files.output_name, FILE_NAME_CAPACITY);
     if (length < 0) {
-        fprintf(stderr, "Name of output file is too long: at most %u characters.\n", FILE_NAME_CAPACITY - 1);
+        complain("Name of output file is too long: at most %u characters.\n", FILE_NAME_CAPACITY - 1);
         return STATUS_BAD_ANSWER;
     }
     // Opening the input for writing would empty it before it is read.
-    if (names_open_file(output_name, input_stream)) {
-        fprintf(stderr, "Output file '%s' is the input file; choose another output file.\n", output_name);
+    if (names_open_file(output_name, files.input)) {
+        complain("Output file '%s' is the input file; choose another output file.\n", output_name);
         return STATUS_BAD_ANSWER;
     }
     output_stream = open_named(output_name, length, "w");
     if (output_stream == nullptr) {
-        fprintf(stderr, "Could not open output file '%s'\n", output_name);
+        complain("Could not open output file '%s'\n", output_name);
         return STATUS_BAD_ANSWER;
     }
     return STATUS_NORMAL;
 }
 
 // Asks the five numeric questions; returns the bound-check result.
-int ask_numbers()
+int ask_numbers(RunSettings& settings)
 {
     ask("Cleavage table to be used: eukaryotic(0), gram-negative(1), gram-positive(2)? ");
     read_number(settings.table_index);
-    if (settings.table_index < 0 || settings.table_index > 2) {
-        fprintf(stderr, "Unknown signal sequence table %d.\n", settings.table_index);
+    if (check_settings(settings, REGION_CAPACITY) == SETTINGS_UNKNOWN_TABLE) {
+        complain("Unknown signal sequence table %d.\n", settings.table_index);
         return STATUS_BAD_ANSWER;
     }
     printf("Using %s signal sequence table.\n", TABLE_NAMES[settings.table_index]);
@@ -174,37 +204,35 @@ int ask_numbers()
     printf("Minimum weight to write a protein (0 to %u)? ", max_weight);
     fflush(stdout);
     read_number(settings.min_weight);
-    if (settings.min_weight > max_weight) {
-        fprintf(stderr, "Illegal weight %u.  Must be between 0 and %u.\n", settings.min_weight, max_weight);
+    if (check_settings(settings, REGION_CAPACITY) == SETTINGS_WEIGHT_TOO_HIGH) {
+        complain("Illegal weight %u.  Must be between 0 and %u.\n", settings.min_weight, max_weight);
         return STATUS_BAD_ANSWER;
     }
 
     ask("Maximum number of times to slide weighing window? ");
     read_number(settings.max_slides);
-    if (settings.max_slides == 0) settings.max_slides = 1;
 
     ask("Maximum distance of positive residue (K or R)\nfrom protein start codon (M) (1 to 10, or more)? ");
     read_number(settings.max_distance);
-    if (settings.max_distance == 0) settings.max_distance = 10;
 
     ask("Minimum length (in amino acids) to write a protein? ");
     read_number(settings.min_length);
-    if (settings.min_length > REGION_CAPACITY) {
-        fprintf(stderr, "Illegal minimum length %u, must be between 0 and %ld.", settings.min_length,
+    if (check_settings(settings, REGION_CAPACITY) == SETTINGS_LENGTH_TOO_HIGH) {
+        complain("Illegal minimum length %u, must be between 0 and %ld.", settings.min_length,
                 static_cast<long>(REGION_CAPACITY));
         return STATUS_BAD_ANSWER;
     }
-    if (settings.min_length == 0) settings.min_length = 1;
+    apply_setting_defaults(settings);
     return STATUS_NORMAL;
 }
 
 // Reads the exclusion answer: every uppercase letter in it is excluded, and
 // everything else (lowercase, digits, punctuation) is ignored.
-int ask_exclusions()
+int ask_exclusions(RunSettings& settings)
 {
     ask("Any amino acids to be excluded from database\n (especially W, P, N, R, K, D, or C - 0 for none)? ");
     if (read_text(exclusion_answer, EXCLUSION_CAPACITY) < 0) {
-        fprintf(stderr, "Answer on amino acids to exclude is too long: at most %u characters.\n",
+        complain("Answer on amino acids to exclude is too long: at most %u characters.\n",
                 EXCLUSION_CAPACITY - 1);
         return STATUS_BAD_ANSWER;
     }
@@ -226,17 +254,17 @@ int ask_exclusions()
 
 } // namespace
 
-int run_dialogue()
+int run_dialogue(RunSettings& settings, DialogueFiles& files)
 {
     fputs("orfweigh, base to likely protein text file conversion program.\n"
           "Finds likely secreted proteins in all six reading frames of a DNA sequence.\n"
           "In Windows, double-click in the upper-left corner to cancel\n"
           "this program. It is done when the title bar says \"Inactive\".\n\n",
           stdout);
-    int status = open_input();
-    if (status == STATUS_NORMAL) status = open_output();
-    if (status == STATUS_NORMAL) status = ask_numbers();
-    if (status == STATUS_NORMAL) status = ask_exclusions();
+    int status = open_input(files);
+    if (status == STATUS_NORMAL) status = open_output(files);
+    if (status == STATUS_NORMAL) status = ask_numbers(settings);
+    if (status == STATUS_NORMAL) status = ask_exclusions(settings);
     if (status == STATUS_NORMAL) fputs("Beginning program.\n", stdout);
     return status;
 }

@@ -18,7 +18,8 @@
 namespace {
 
 constexpr size_t MAX_ANSWERS = 4096;
-constexpr uint32_t MAX_WEIGHT[3] = {4087, 1196, 627};
+// The largest minimum weight of each table, as the prompts state it.
+constexpr uint32_t LARGEST_WEIGHT[3] = {4087, 1196, 627};
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -43,14 +44,17 @@ void prepare_files()
     if (stat("dir", &info) != 0) mkdir("dir", 0700);
 }
 
-// What the settings must look like when the dialogue lets the main loop start.
-void check_settings()
+// What the settings and files must look like when the dialogue lets the main
+// loop start.
+void check_dialogue_result(const RunSettings& settings, const DialogueFiles& files)
 {
-    if (input_stream == nullptr || output_stream == nullptr) abort();
+    if (files.input == nullptr || files.output == nullptr) abort();
     if (settings.table_index < 0 || settings.table_index > 2) abort();
-    if (settings.min_weight > MAX_WEIGHT[settings.table_index]) abort();
+    if (settings.min_weight > LARGEST_WEIGHT[settings.table_index]) abort();
     if (settings.max_slides == 0 || settings.max_distance == 0) abort();
     if (settings.min_length == 0 || settings.min_length > REGION_CAPACITY) abort();
+    // Deliberate quirk: a letter given twice counts twice, so the count may
+    // exceed the number of letters flagged.
     unsigned flags = 0;
     for (uint8_t flag : settings.excluded) flags += flag;
     if (flags > settings.excluded_count || (flags == 0) != (settings.excluded_count == 0)) abort();
@@ -71,18 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string answers(reinterpret_cast<const char*>(data), size);
     if (!names_stay_here(answers)) return -1;
     prepare_files();
-    fuzz::reset_run_state();
+    static RunSettings settings;
+    static DialogueFiles files;
+    fuzz::reset_run_state(settings, files);
 
     int status;
     {
         fuzz::StandardInput input(answers);
-        status = run_dialogue();
+        status = run_dialogue(settings, files);
     }
     if (status != STATUS_NORMAL && status != STATUS_BAD_ANSWER) abort();
-    if (status == STATUS_NORMAL) check_settings();
+    if (status == STATUS_NORMAL) check_dialogue_result(settings, files);
 
-    const bool created_output = output_stream != nullptr;
-    fuzz::close_open_streams();
-    if (created_output) unlink(output_name); // prepare_files() puts back anything the answers named
+    const bool created_output = files.output != nullptr;
+    fuzz::close_open_streams(files);
+    if (created_output) unlink(files.output_name); // prepare_files() puts back anything the answers named
     return 0;
 }

@@ -1,7 +1,7 @@
 // What the fuzz targets need to run the program's dialogue and main loop again
 // and again in one process: a scratch folder as the working directory, the
 // console sent to /dev/null, answers taken from memory as standard input, and
-// the program's process-wide state put back as a fresh process has it.
+// settings, files and run state as a fresh process has them.
 #pragma once
 
 #include <unistd.h>
@@ -12,8 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/run_settings.h"
-#include "select/protein_record.h"
+#include "core/run.h"
+#include "core/settings.h"
+#include "driver/dialogue.h"
 
 namespace fuzz {
 
@@ -67,30 +68,29 @@ inline std::string read_whole_file(const char* name)
     return bytes;
 }
 
-// Settings, streams, names and counters as before the dialogue of a new
-// process. The frame buffers and the base stream are reset by the main loop.
-inline void reset_run_state()
+// The run every call works with: far too large for the stack, and the main
+// loop sets up all of it that it uses.
+inline Run& shared_run()
+{
+    static Run run;
+    return run;
+}
+
+// Settings, streams and names as before the dialogue of a new process.
+inline void reset_run_state(RunSettings& settings, DialogueFiles& files)
 {
     settings = RunSettings{};
-    input_stream = nullptr;
-    output_stream = nullptr;
-    memset(input_name, 0, sizeof input_name);
-    memset(output_name, 0, sizeof output_name);
-    base_counter = 0;
-    proteins_written = 0;
-    // A failed write is remembered for the rest of the process; the files
-    // here are in /tmp and never fail, so one would be a fault in itself.
-    if (output_error() != 0) abort();
+    files = DialogueFiles{};
 }
 
 // Closes what a run left open: after an early end the program leaves both
 // streams to the process exit.
-inline void close_open_streams()
+inline void close_open_streams(DialogueFiles& files)
 {
-    if (input_stream != nullptr) fclose(input_stream);
-    if (output_stream != nullptr) fclose(output_stream);
-    input_stream = nullptr;
-    output_stream = nullptr;
+    if (files.input != nullptr) fclose(files.input);
+    if (files.output != nullptr) fclose(files.output);
+    files.input = nullptr;
+    files.output = nullptr;
 }
 
 // Makes `text` the whole of standard input until end_standard_input().
@@ -112,6 +112,35 @@ public:
 
 private:
     std::string text_;
+    FILE* saved_;
+};
+
+// Sends standard output to a scratch file until the end of the scope, then
+// back to where it went before; text() reads what was written meanwhile.
+class CapturedOutput {
+public:
+    CapturedOutput() : saved_(stdout)
+    {
+        static FILE* scratch = nullptr;
+        if (scratch == nullptr) scratch = tmpfile();
+        if (scratch == nullptr || ftruncate(fileno(scratch), 0) != 0) abort();
+        rewind(scratch);
+        stdout = scratch;
+    }
+    ~CapturedOutput() { stdout = saved_; }
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+    std::string text() const
+    {
+        if (fflush(stdout) != 0) abort();
+        std::string bytes(static_cast<size_t>(ftell(stdout)), '\0');
+        rewind(stdout);
+        if (fread(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) abort();
+        return bytes;
+    }
+
+private:
     FILE* saved_;
 };
 

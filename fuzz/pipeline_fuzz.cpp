@@ -6,12 +6,16 @@
 // file. After each run the same bases are translated again one codon at a
 // time into six plain strings, each region is handed to scan_region() in the
 // order the frames close them, and the records that gives must be the bytes
-// of the real output file. Status, base count and record count must agree too.
+// of the real output file. Status, base count (from the summary line) and
+// record count must agree too.
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "fresh_run.h"
+#include "output/record_format.h"
 #include "select/region_scanner.h"
 
 namespace {
@@ -43,16 +47,17 @@ std::string bases_of(const std::string& text)
 FILE* expected_records = nullptr;
 
 // Hands one region to the scanner, as the frame layer would.
-void close_plain_region(int frame, uint64_t closing_base, const std::string& region)
+void close_plain_region(const RunSettings& settings, Run& run, int frame, uint64_t closing_base,
+                        const std::string& region)
 {
     const uint64_t below = 3 * uint64_t(region.size()) + (frame < 3 ? 0 : 1);
     if (closing_base < below) abort(); // a position base below zero
-    scan_region(frame, closing_base - below, region.data(), static_cast<uint32_t>(region.size()));
+    scan_region(settings, run, frame, closing_base - below, region.data(), static_cast<uint32_t>(region.size()));
 }
 
 // Runs the bases through six plain frames; returns the status the run must
-// end with. The records go to output_stream.
-int plain_run(const std::string& bases)
+// end with. The records go to the run's output.
+int plain_run(const RunSettings& settings, Run& run, const std::string& bases)
 {
     if (bases.size() < 2) return STATUS_SHORT_INPUT;
     std::string forward[3], reverse[3]; // reverse frames: newest residue last, N-terminus last
@@ -61,7 +66,7 @@ int plain_run(const std::string& bases)
         const int e = static_cast<int>(position % 3);
         const char ahead = translate(first, second, third);
         if (ahead == '*') {
-            close_plain_region(e, position, forward[e] + '*');
+            close_plain_region(settings, run, e, position, forward[e] + '*');
             forward[e].clear();
         } else {
             forward[e] += ahead;
@@ -69,17 +74,31 @@ int plain_run(const std::string& bases)
         }
         const char back = translate(complement(third), complement(second), complement(first));
         if (back == '*') {
-            close_plain_region(e + 3, position, std::string(reverse[e].rbegin(), reverse[e].rend()));
+            close_plain_region(settings, run, e + 3, position, std::string(reverse[e].rbegin(), reverse[e].rend()));
             reverse[e] = "*";
         } else {
             reverse[e] += back;
             if (reverse[e].size() == REGION_CAPACITY) return STATUS_OVERFLOW;
         }
     }
-    for (int frame = 0; frame < 3; ++frame) close_plain_region(frame, bases.size() + 1, forward[frame]);
+    for (int frame = 0; frame < 3; ++frame) close_plain_region(settings, run, frame, bases.size() + 1, forward[frame]);
     for (int frame = 0; frame < 3; ++frame)
-        close_plain_region(frame + 3, bases.size() + 1, std::string(reverse[frame].rbegin(), reverse[frame].rend()));
+        close_plain_region(settings, run, frame + 3, bases.size() + 1, std::string(reverse[frame].rbegin(), reverse[frame].rend()));
     return STATUS_NORMAL;
+}
+
+// The base count of the summary line that ends `out`, or -1 without one.
+int64_t bases_in_summary(const std::string& out, uint64_t proteins)
+{
+    const size_t start = out.rfind("Done! ");
+    if (start == std::string::npos) return -1;
+    uint64_t bases = 0;
+    const std::string summary = out.substr(start);
+    char expected[96];
+    if (sscanf(summary.c_str(), "Done! %" SCNu64, &bases) != 1) return -1;
+    snprintf(expected, sizeof expected, "Done! %" PRIu64 " bases read, %" PRIu64 " proteins written.\n", bases,
+             proteins);
+    return summary == expected ? static_cast<int64_t>(bases) : -1;
 }
 
 } // namespace
@@ -98,37 +117,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string answers(reinterpret_cast<const char*>(data) + 1, answers_size);
     const std::string text(reinterpret_cast<const char*>(data) + 1 + answers_size, size - 1 - answers_size);
     fuzz::write_whole_file("seq.txt", text);
-    fuzz::reset_run_state();
+    static RunSettings settings;
+    static DialogueFiles files;
+    Run& run = fuzz::shared_run();
+    fuzz::reset_run_state(settings, files);
 
     int status;
+    std::string out;
     {
         fuzz::StandardInput input("seq.txt out.txt " + answers);
-        status = run_dialogue();
-        if (status == STATUS_NORMAL) status = run_main_loop();
+        fuzz::CapturedOutput console;
+        status = run_dialogue(settings, files);
+        if (status == STATUS_NORMAL) status = run_dialogue_loop(settings, run, files);
         else if (status != STATUS_BAD_ANSWER) abort();
+        out = console.text();
     }
     if (status == STATUS_BAD_ANSWER) {
-        fuzz::close_open_streams();
+        fuzz::close_open_streams(files);
         return 0;
     }
-    fuzz::close_open_streams(); // the main loop closes them only when it reaches the end of the input
+    fuzz::close_open_streams(files); // the main loop closes them only when it reaches the end of the input
+    // The files are in /tmp and never fail to be written, so a failed write
+    // would be a fault in itself.
+    if (run.output_error != 0) abort();
     const std::string written = fuzz::read_whole_file("out.txt");
-    const uint64_t bases_read = base_counter - 1, records = proteins_written;
+    const uint64_t records = run.proteins_written;
+    const int64_t bases_read = status == STATUS_NORMAL ? bases_in_summary(out, records) : 0;
 
     // The same run told plainly, with the settings the dialogue left.
     const std::string bases = bases_of(text);
     if (expected_records == nullptr) expected_records = tmpfile();
     if (expected_records == nullptr || ftruncate(fileno(expected_records), 0) != 0) abort();
     rewind(expected_records);
-    output_stream = expected_records;
-    proteins_written = 0;
-    const int expected_status = plain_run(bases);
+    run.output = expected_records;
+    run.format = &DIALOGUE_RECORDS;
+    run.proteins_written = 0;
+    const int expected_status = plain_run(settings, run, bases);
     fflush(expected_records);
-    output_stream = nullptr;
+    run.output = nullptr;
 
     if (status != expected_status) abort();
-    if (records != proteins_written) abort();
-    if (status == STATUS_NORMAL && bases_read != bases.size()) abort();
+    if (records != run.proteins_written) abort();
+    if (status == STATUS_NORMAL && bases_read != static_cast<int64_t>(bases.size())) abort();
     std::string expected(static_cast<size_t>(ftell(expected_records)), '\0');
     rewind(expected_records);
     if (fread(expected.data(), 1, expected.size(), expected_records) != expected.size()) abort();

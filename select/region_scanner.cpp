@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "../driver/run_settings.h"
-#include "protein_record.h"
+#include "../output/record_format.h"
 #include "weight_tables.h"
 
 namespace {
@@ -12,18 +11,18 @@ constexpr uint32_t NONE = UINT32_MAX;
 
 bool is_positive(char residue) { return residue == 'K' || residue == 'R'; }
 
-bool is_excluded(char residue)
+bool is_excluded(const RunSettings& settings, char residue)
 {
     return residue >= 'A' && residue <= 'Z' && settings.excluded[residue - 'A'] != 0;
 }
 
 // Index at which the search for an M starts: just after the last excluded
 // amino acid, so that no written protein contains one.
-uint32_t search_start(const char* region, uint32_t length)
+uint32_t search_start(const RunSettings& settings, const char* region, uint32_t length)
 {
     if (settings.excluded_count == 0) return 0;
     for (uint32_t i = length; i > 0; --i)
-        if (is_excluded(region[i - 1])) return i;
+        if (is_excluded(settings, region[i - 1])) return i;
     return 0;
 }
 
@@ -50,54 +49,40 @@ struct PositiveSearch {
     }
 };
 
-// The heaviest window over a range of start positions, earliest first among
-// equals. Ranges must only move forward; each window is weighed once, when it
-// first enters a range.
-struct BestWindow {
-    // Candidate starts in increasing order with strictly decreasing weights:
-    // a start that a later, at least as heavy one follows can never win.
-    uint32_t start[REGION_CAPACITY];
-    uint32_t weight[REGION_CAPACITY];
-    uint32_t head = 0, tail = 0;
-    uint32_t weighed_to = 0; // windows below this have entered a range
-
-    void reset()
-    {
-        head = tail = 0;
-        weighed_to = 0;
+// Moves the range of window starts to [from, to), to > from, and returns the
+// index in `w.start` of the best start: the heaviest, earliest among equals.
+// Ranges must only move forward; each window is weighed once, when it first
+// enters a range, and a start that a later, at least as heavy one follows is
+// dropped, since it can never win.
+uint32_t best_window(int table_index, WindowScratch& w, const char* region, uint32_t length, uint32_t from,
+                     uint32_t to)
+{
+    while (w.head < w.tail && w.start[w.head] < from) ++w.head;
+    if (w.weighed_to < from) w.weighed_to = from;
+    for (; w.weighed_to < to; ++w.weighed_to) {
+        const uint32_t weight = window_weight(table_index, region + w.weighed_to, length - w.weighed_to);
+        while (w.head < w.tail && w.weight[w.tail - 1] < weight) --w.tail;
+        w.start[w.tail] = w.weighed_to;
+        w.weight[w.tail] = static_cast<uint16_t>(weight);
+        ++w.tail;
     }
-
-    // Moves the range to [from, to), to > from, and returns the index of the
-    // best start in `start`.
-    uint32_t over(const char* region, uint32_t length, uint32_t from, uint32_t to)
-    {
-        while (head < tail && start[head] < from) ++head;
-        if (weighed_to < from) weighed_to = from;
-        for (; weighed_to < to; ++weighed_to) {
-            const uint32_t w = window_weight(region + weighed_to, length - weighed_to);
-            while (head < tail && weight[tail - 1] < w) --tail;
-            start[tail] = weighed_to;
-            weight[tail] = w;
-            ++tail;
-        }
-        return head;
-    }
-};
-
-BestWindow best_window;
+    return w.head;
+}
 
 } // namespace
 
-void scan_region(int frame, uint64_t position_base, const char* region, uint32_t length)
+void scan_region(const RunSettings& settings, Run& run, int frame, uint64_t position_base, const char* region,
+                 uint32_t length)
 {
-    const uint32_t min_length = settings.min_length > 0 ? settings.min_length : 1;
-    uint32_t p = search_start(region, length);
+    const uint32_t min_length = settings.min_length;
+    uint32_t p = search_start(settings, region, length);
     if (length - p < min_length) return;
     const uint32_t last_start = length - min_length; // the last M that leaves enough of the region
 
     PositiveSearch positives;
     uint32_t run_first = NONE, run_end = 0; // the latest run of K and R: [run_first, run_end)
-    best_window.reset();
+    WindowScratch& windows = run.windows;
+    windows.head = windows.tail = windows.weighed_to = 0;
 
     while (p <= last_start) {
         const void* m = memchr(region + p, 'M', last_start - p + 1);
@@ -122,12 +107,12 @@ void scan_region(int frame, uint64_t position_base, const char* region, uint32_t
         const uint32_t tries = settings.max_slides < room ? settings.max_slides : room;
         uint32_t best_weight = 0, best_start = run_end;
         if (tries > 0) {
-            const uint32_t best = best_window.over(region, length, run_end, run_end + tries);
-            best_weight = best_window.weight[best];
-            best_start = best_window.start[best];
+            const uint32_t best = best_window(settings.table_index, windows, region, length, run_end, run_end + tries);
+            best_weight = windows.weight[best];
+            best_start = windows.start[best];
         }
         if (best_weight >= settings.min_weight) {
-            write_record(frame, position_base, p, region + p, remaining, best_weight, best_start - p);
+            write_protein(run, ProteinRecord{frame, position_base, p, region + p, remaining, best_weight, best_start - p});
             return;
         }
         ++p;

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
-// Scans one closed region of `frame` (0-5): `length` (0 to 8000) residue
-// letters, the last one '*' when a stop codon ends the protein. Writes the
-// first M that qualifies, from the M to the region's end, through
-// write_record(); `position_base` is passed on to it.
+#include "../core/run.h"
+
+// Scans one closed region of `frame` (0-5): `length` residue letters, the
+// last one '*' when a stop codon ends the protein. Writes the first M that
+// qualifies, from the M to the region's end, through the run's record
+// format; `position_base` is passed on to it.
 //
 // An M qualifies when it lies after the last excluded amino acid, leaves at
 // least min_length characters, has a K or R at an index below max_distance
@@ -16,4 +18,5 @@
 // The cost is linear in `length` whatever the settings: each K/R search, each
 // run of K and R and each window weight is computed at most once per region,
 // and the best window over a candidate's range comes from a running maximum.
-void scan_region(int frame, uint64_t position_base, const char* region, uint32_t length);
+void scan_region(const RunSettings& settings, Run& run, int frame, uint64_t position_base, const char* region,
+                 uint32_t length);

@@ -1,6 +1,5 @@
 #include "weight_tables.h"
 
-#include "../driver/run_settings.h"
 
 // Signal-sequence weights: one row per letter 'A' to 'Z', one column per
 // window position 1 to 15. Letters that name no amino acid weigh nothing.
@@ -97,12 +96,12 @@ const uint32_t WEIGHT_TABLES[3][26][WINDOW_LENGTH] = {
     },
 };
 
-uint32_t window_weight(const char* residues, uint32_t n)
+uint32_t window_weight(int table_index, const char* residues, uint32_t n)
 {
     // A window that reaches the end of a stop-terminated region leaves the
     // stop mark out.
     const uint32_t length = n > WINDOW_LENGTH ? WINDOW_LENGTH : n - (residues[n - 1] == '*');
-    const uint32_t(*table)[WINDOW_LENGTH] = WEIGHT_TABLES[settings.table_index];
+    const uint32_t(*table)[WINDOW_LENGTH] = WEIGHT_TABLES[table_index];
     uint32_t weight = 0;
     for (uint32_t i = 0; i < length; ++i) weight += table[residues[i] - 'A'][i];
     return weight;

@@ -9,8 +9,7 @@ constexpr uint32_t WINDOW_LENGTH = 15;
 // letter - 'A' and by window position - 1.
 extern const uint32_t WEIGHT_TABLES[3][26][WINDOW_LENGTH];
 
-// Weight of the window that starts at `residues`, under the table chosen in
-// the dialogue. `n` (at least 1) counts the characters from there to the end
+// Weight of the window that starts at `residues`, under table `table_index`. `n` (at least 1) counts the characters from there to the end
 // of the region; the window covers at most 15 of them and never the final
 // stop mark. All characters weighed must be letters 'A' to 'Z'.
-uint32_t window_weight(const char* residues, uint32_t n);
+uint32_t window_weight(int table_index, const char* residues, uint32_t n);

@@ -14,111 +14,15 @@
 #include <vector>
 
 #include "run_program.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // ---------------------------------------------------------------------------
-// Texts of the dialogue, in the order they appear.
-
-const std::string BANNER = "orfweigh, base to likely protein text file conversion program.\n"
-                           "Finds likely secreted proteins in all six reading frames of a DNA sequence.\n"
-                           "In Windows, double-click in the upper-left corner to cancel\n"
-                           "this program. It is done when the title bar says \"Inactive\".\n\n";
-const std::string ASK_INPUT = "Name of input file (including path)? ";
-const std::string ASK_OUTPUT = "Name of output file (including path)? ";
-const std::string ASK_TABLE = "Cleavage table to be used: eukaryotic(0), gram-negative(1), gram-positive(2)? ";
-const std::string ASK_SLIDES = "Maximum number of times to slide weighing window? ";
-const std::string ASK_DISTANCE =
-    "Maximum distance of positive residue (K or R)\nfrom protein start codon (M) (1 to 10, or more)? ";
-const std::string ASK_LENGTH = "Minimum length (in amino acids) to write a protein? ";
-const std::string ASK_EXCLUDE =
-    "Any amino acids to be excluded from database\n (especially W, P, N, R, K, D, or C - 0 for none)? ";
-const std::string BEGIN = "Beginning program.\n";
-const std::string OVERFLOW_MESSAGE =
-    "buffer overflow: a protein of over 8000 amino acids\nhas been found, and this program can't deal with it.\n";
-
-struct TableChoice {
-    std::string confirmation;
-    unsigned max_weight;
-};
-const TableChoice EUKARYOTIC{"Using eukaryotic signal sequence table.\n", 4087};
-const TableChoice GRAM_NEGATIVE{"Using gram-negative signal sequence table.\n", 1196};
-const TableChoice GRAM_POSITIVE{"Using gram-positive signal sequence table.\n", 627};
-
-const std::string UP_TO_TABLE = BANNER + ASK_INPUT + ASK_OUTPUT + ASK_TABLE;
-
-std::string up_to_weight(const TableChoice& table)
-{
-    return UP_TO_TABLE + table.confirmation + "Minimum weight to write a protein (0 to " +
-           std::to_string(table.max_weight) + ")? ";
-}
-
-std::string up_to_length(const TableChoice& table)
-{
-    return up_to_weight(table) + ASK_SLIDES + ASK_DISTANCE + ASK_LENGTH;
-}
-
-std::string whole_dialogue(const TableChoice& table) { return up_to_length(table) + ASK_EXCLUDE; }
-
-const std::string DIALOGUE = whole_dialogue(EUKARYOTIC);
-
-std::string progress(unsigned long bases, unsigned long proteins)
-{
-    return "Read " + std::to_string(bases) + " bases - wrote " + std::to_string(proteins) + " proteins.\n";
-}
-
-// Progress lines after every 1000 bases up to `last`, with one protein count.
-std::string progress_up_to(unsigned long last, unsigned long proteins)
-{
-    std::string lines;
-    for (unsigned long bases = 1000; bases <= last; bases += 1000) lines += progress(bases, proteins);
-    return lines;
-}
-
-std::string done(unsigned long bases, unsigned long proteins)
-{
-    return "Done! " + std::to_string(bases) + " bases read, " + std::to_string(proteins) + " proteins written.\n";
-}
-
-std::string header(int frame_shown, unsigned long position, unsigned length, unsigned weight, unsigned from)
-{
-    return "> " + std::to_string(frame_shown) + " / " + std::to_string(position) + " (" + std::to_string(length) +
-           " amino acids long, weight " + std::to_string(weight) + ", from position " + std::to_string(from) +
-           ")\n";
-}
-
-// A protein cut into lines of 60 characters, each with its line end.
-std::string lines_of_60(const std::string& protein)
-{
-    std::string lines;
-    for (size_t at = 0; at < protein.size(); at += 60) lines += protein.substr(at, 60) + "\n";
-    return lines;
-}
-
-// ---------------------------------------------------------------------------
 // Sequences. Each is built so that only the frame a case is about holds an
 // M; the other five frames translate to letters without M.
-
-std::string reverse_complement(const std::string& dna)
-{
-    std::string strand(dna.rbegin(), dna.rend());
-    for (char& base : strand) base = base == 'A' ? 'T' : base == 'T' ? 'A' : base == 'C' ? 'G' : 'C';
-    return strand;
-}
-
-std::string repeat(const std::string& text, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; ++i) all += text;
-    return all;
-}
-
-// M K L * : the window after the K is "L" and the stop mark, so it weighs
-// 376 (L at position 1), and the best window begins at index 2.
-const std::string MKL_STOP = "ATGAAACTGTAA";
-const std::string MKL_RECORD = header(1, 1, 4, 376, 3) + "MKL*\n\n";
 
 // M K L L L L L L L L L L L A V A G S A * : the window from index 2 is
 // LLLLLLLLLLLAVAG, 3292 + 80 + 8 + 141 + 57 = 3578.
@@ -136,27 +40,6 @@ const std::string K_AT_INDEX_9_RECORD = header(1, 1, 15, 1654, 11) + "MLLLLLLLLK
 
 // M K followed by n L and a stop. Fifteen L weigh the whole L row: 3589.
 std::string mk_leucines_stop(int leucines) { return "ATGAAA" + repeat("CTG", leucines) + "TAA"; }
-
-// Filler codons TTA GCT AGT TAC (L A S Y, repeated): no stop and no M in
-// their own frame, while the other two forward frames and all three reverse
-// frames meet a stop within every four codons, so only the frame under test
-// can grow a long region.
-const char* const FILLER_CODONS[4] = {"TTA", "GCT", "AGT", "TAC"};
-const char FILLER_RESIDUES[] = "LASY";
-
-std::string filler_dna(int codons)
-{
-    std::string dna;
-    for (int i = 0; i < codons; ++i) dna += FILLER_CODONS[i % 4];
-    return dna;
-}
-
-std::string filler_protein(int residues)
-{
-    std::string protein;
-    for (int i = 0; i < residues; ++i) protein += FILLER_RESIDUES[i % 4];
-    return protein;
-}
 
 // A name of exactly `length` characters for `file` in the working directory:
 // "./", then as many extra slashes as needed.
@@ -275,28 +158,35 @@ const std::vector<RunCase> DIALOGUE_CASES = {
      "", 0, header(1, 1, 4, 60, 3) + "MKL*\n\n", Extra::NONE},
 
     // Formatted input: 32-bit wrap-around, signs, text that is not a number.
+    // Deliberate quirk: numbers wrap modulo 2^32, as C's formatted input reads them.
     {"table_2_pow_32_plus_1_reads_as_1", with_files("4294967297 0 1 10 1 0\n"), MKL_STOP,
      whole_dialogue(GRAM_NEGATIVE) + BEGIN + done(12, 1), "", 0, header(1, 1, 4, 60, 3) + "MKL*\n\n", Extra::NONE},
+    // Deliberate quirk: numbers wrap modulo 2^32.
     {"table_4294967295_reads_as_minus_1", with_files("4294967295\n"), MKL_STOP, UP_TO_TABLE,
      "Unknown signal sequence table -1.\n", 1, NO_RECORD, Extra::NONE},
+    // Deliberate quirk: numbers wrap modulo 2^32.
     {"table_2_pow_31_reads_as_most_negative", with_files("2147483648\n"), MKL_STOP, UP_TO_TABLE,
      "Unknown signal sequence table -2147483648.\n", 1, NO_RECORD, Extra::NONE},
+    // Deliberate quirk: text that is no number is left for the next question.
     {"table_text_keeps_minus_1", with_files("x 0 1 10 1 0\n"), MKL_STOP, UP_TO_TABLE,
      "Unknown signal sequence table -1.\n", 1, NO_RECORD, Extra::NONE},
+    // Deliberate quirk: a lone sign is consumed and the answer keeps its value.
     {"table_sign_alone_keeps_minus_1", with_files("- 0 1 10 1 0\n"), MKL_STOP, UP_TO_TABLE,
      "Unknown signal sequence table -1.\n", 1, NO_RECORD, Extra::NONE},
+    // Deliberate quirk: numbers wrap modulo 2^32.
     {"weight_minus_1_reads_as_4294967295", with_files("0 -1\n"), MKL_STOP, up_to_weight(EUKARYOTIC),
      "Illegal weight 4294967295.  Must be between 0 and 4087.\n", 1, NO_RECORD, Extra::NONE},
+    // Deliberate quirk: numbers wrap modulo 2^32.
     {"weight_2_pow_32_reads_as_0", with_files("0 4294967296 1 10 1 0\n"), MKL_STOP, DIALOGUE + BEGIN + done(12, 1),
      "", 0, MKL_RECORD, Extra::NONE},
-    // A number ends at its last digit: "0W" answers the table with 0, and the
+    // Deliberate quirk: a number ends at its last digit: "0W" answers the table with 0, and the
     // W, left unread, passes the four numeric questions to the exclusion one.
     {"table_digits_then_text", with_files("0W 5 1 10 1 0\n"), MKL_STOP,
      DIALOGUE + "Excluding 1 amino acids:\n W\n" + BEGIN + done(12, 1), "", 0, MKL_RECORD, Extra::NONE},
-    // The lone '-' is used up, so 1, 2 and 8001 answer the next three questions.
+    // Deliberate quirk: the lone '-' is used up, so 1, 2 and 8001 answer the next three questions.
     {"weight_sign_alone_is_consumed", with_files("0 - 1 2 8001 W\n"), MKL_STOP, up_to_length(EUKARYOTIC),
      "Illegal minimum length 8001, must be between 0 and 8000.", 1, NO_RECORD, Extra::NONE},
-    // "xW" is no number: the weight, slides, distance and length questions all
+    // Deliberate quirk: "xW" is no number: the weight, slides, distance and length questions all
     // leave it unread, and the exclusion question takes it.
     {"weight_text_goes_to_exclusion", with_files("0 xW 5 5 5\n"), MKL_STOP,
      DIALOGUE + "Excluding 1 amino acids:\n W\n" + BEGIN + done(12, 1), "", 0, MKL_RECORD, Extra::NONE},
@@ -346,8 +236,10 @@ const std::vector<RunCase> DIALOGUE_CASES = {
      NO_RECORD, Extra::NONE},
     {"length_8000_accepted", with_files("0 0 1 10 8000 0\n"), MKL_STOP, DIALOGUE + BEGIN + done(12, 0), "", 0,
      NO_RECORD, Extra::NONE},
+    // Deliberate quirk: the minimum-length message has no line end.
     {"length_8001_refused_without_line_end", with_files("0 0 1 10 8001 0\n"), MKL_STOP, up_to_length(EUKARYOTIC),
      "Illegal minimum length 8001, must be between 0 and 8000.", 1, NO_RECORD, Extra::NONE},
+    // Deliberate quirk: -1 wraps to 4294967295, and the message has no line end.
     {"length_minus_1_refused", with_files("0 0 1 10 -1 0\n"), MKL_STOP, up_to_length(EUKARYOTIC),
      "Illegal minimum length 4294967295, must be between 0 and 8000.", 1, NO_RECORD, Extra::NONE},
 
@@ -355,6 +247,7 @@ const std::vector<RunCase> DIALOGUE_CASES = {
     // answer is one blank-free item.
     {"exclude_0", with_files("0 0 1 10 1 0\n"), MKLWL_STOP, DIALOGUE + BEGIN + done(18, 1), "", 0, MKLWL_RECORD,
      Extra::NONE},
+    // Deliberate quirk: a letter given twice is counted twice, but listed once.
     {"exclude_WW", with_files("0 0 1 10 1 WW\n"), MKLWL_STOP,
      DIALOGUE + "Excluding 2 amino acids:\n W\n" + BEGIN + done(18, 0), "", 0, NO_RECORD, Extra::NONE},
     {"exclude_lowercase_w", with_files("0 0 1 10 1 w\n"), MKLWL_STOP, DIALOGUE + BEGIN + done(18, 1), "", 0,
@@ -526,7 +419,8 @@ const std::string FORWARD_7999_RECORD =
 const std::vector<RunCase> FRAME_CASES = {
     standard_run("forward_frame_2", "G" + MKL_STOP, done(13, 1), header(2, 2, 4, 376, 3) + "MKL*\n\n"),
     standard_run("forward_frame_3", "GG" + MKL_STOP, done(14, 1), header(3, 3, 4, 376, 3) + "MKL*\n\n"),
-    // Reverse regions closed at end of input: base_counter - 3 * 4 positions.
+    // Reverse regions closed at end of input: the number of bases plus one,
+    // less 3 * 4.
     standard_run("reverse_frame_4", MKL_REVERSE, done(12, 1), header(4, 1, 4, 376, 3) + "MKL*\n\n"),
     standard_run("reverse_frame_5", "G" + MKL_REVERSE, done(13, 1), header(5, 2, 4, 376, 3) + "MKL*\n\n"),
     standard_run("reverse_frame_6", "GG" + MKL_REVERSE, done(14, 1), header(6, 3, 4, 376, 3) + "MKL*\n\n"),

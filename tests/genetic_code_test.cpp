@@ -1,4 +1,4 @@
-// The base filter's byte table, complement_base() and translate_codon(),
+// The base filter, complement_base(), translate_codon() and the codon pairs,
 // checked against well-known coding sequences and against the standard code
 // written here in another layout than the program's own table.
 #include <gtest/gtest.h>
@@ -6,11 +6,34 @@
 #include <ostream>
 #include <string>
 
+#include "input/base_stream.h"
+#include "test_support.h"
 #include "translate/genetic_code.h"
 
 namespace {
 
-uint8_t code_of(char letter) { return BASE_CODE_OF_BYTE[static_cast<unsigned char>(letter)]; }
+// The code of each base letter in either case, and BASE_SKIP for any other byte.
+uint8_t code_of(char letter)
+{
+    switch (letter) {
+    case 'A': case 'a': return BASE_A;
+    case 'C': case 'c': return BASE_C;
+    case 'G': case 'g': return BASE_G;
+    case 'T': case 't': return BASE_T;
+    default: return BASE_SKIP;
+    }
+}
+
+// What the filter makes of `count` copies of one byte: the codes it keeps.
+std::string filtered(uint8_t byte, size_t count)
+{
+    const std::string text(count, static_cast<char>(byte));
+    std::string codes(count, '\xFF');
+    const size_t kept = filter_bases(reinterpret_cast<const uint8_t*>(text.data()), count,
+                                     reinterpret_cast<uint8_t*>(codes.data()));
+    codes.resize(kept);
+    return codes;
+}
 
 // Translates a coding sequence codon by codon, as the program reads one strand.
 std::string translate(const std::string& dna)
@@ -107,6 +130,53 @@ TEST(GeneticCode, AllSixtyFourCodonsFollowTheStandardCode)
     }
 }
 
+// The residue of a codon in the layout above.
+char standard_residue(const std::string& codon)
+{
+    for (int column = 0; column < 64; ++column)
+        if (codon == std::string{FIRST[column], SECOND[column], THIRD[column]}) return RESIDUES[column];
+    return '?';
+}
+
+// The codon code of three bases as the main loop builds it, one base at a time.
+unsigned codon_code(uint8_t first, uint8_t second, uint8_t third)
+{
+    return next_codon_code(next_codon_code(next_codon_code(0, first), second), third);
+}
+
+TEST(GeneticCode, CodonPairsGiveBothStrandsOfEveryCodon)
+{
+    static CodonPair pairs[CODON_CODE_COUNT];
+    fill_codon_pairs(CODON_RESIDUE, pairs);
+    const std::string bases = "ACGT";
+    for (char first : bases)
+        for (char second : bases)
+            for (char third : bases) {
+                const std::string codon = {first, second, third};
+                const CodonPair& pair = pairs[codon_code(code_of(first), code_of(second), code_of(third))];
+                const char forward = standard_residue(codon);
+                const char reverse = standard_residue(reverse_complement(codon));
+                EXPECT_EQ(pair.forward, forward) << codon;
+                EXPECT_EQ(pair.reverse, reverse) << codon;
+                EXPECT_EQ(pair.has_stop, forward == '*' || reverse == '*') << codon;
+            }
+}
+
+TEST(GeneticCode, ACodonWithAnUnknownBaseReadsXOnBothStrands)
+{
+    static CodonPair pairs[CODON_CODE_COUNT];
+    fill_codon_pairs(CODON_RESIDUE, pairs);
+    for (uint8_t a = 0; a <= BASE_N; ++a)
+        for (uint8_t b = 0; b <= BASE_N; ++b)
+            for (uint8_t c = 0; c <= BASE_N; ++c) {
+                if (a != BASE_N && b != BASE_N && c != BASE_N) continue;
+                const CodonPair& pair = pairs[codon_code(a, b, c)];
+                EXPECT_EQ(pair.forward, 'X') << int{a} << int{b} << int{c};
+                EXPECT_EQ(pair.reverse, 'X') << int{a} << int{b} << int{c};
+                EXPECT_FALSE(pair.has_stop) << int{a} << int{b} << int{c};
+            }
+}
+
 TEST(GeneticCode, StopsAreTaaTagTgaAndAtgIsTheOnlyM)
 {
     const std::string bases = "ACGT";
@@ -133,16 +203,23 @@ TEST(GeneticCode, ComplementPairsAWithTAndCWithG)
 
 TEST(BaseFilter, OnlyACGTInEitherCaseAreBases)
 {
+    // One byte alone, and a block of sixteen equal bytes as a line of a
+    // sequence file brings them.
     const std::string bases = "ACGTacgt";
     for (int byte = 0; byte < 256; ++byte) {
         const bool is_base = byte != 0 && bases.find(static_cast<char>(byte)) != std::string::npos;
-        if (is_base)
-            EXPECT_NE(BASE_CODE_OF_BYTE[byte], BASE_SKIP) << "byte " << byte;
-        else
-            EXPECT_EQ(BASE_CODE_OF_BYTE[byte], BASE_SKIP) << "byte " << byte;
+        const uint8_t code = code_of(static_cast<char>(byte));
+        for (size_t count : {size_t{1}, size_t{16}}) {
+            if (is_base)
+                EXPECT_EQ(filtered(static_cast<uint8_t>(byte), count), std::string(count, static_cast<char>(code)))
+                    << "byte " << byte << " times " << count;
+            else
+                EXPECT_EQ(filtered(static_cast<uint8_t>(byte), count), "") << "byte " << byte << " times " << count;
+        }
     }
     for (char upper : std::string("ACGT"))
-        EXPECT_EQ(code_of(upper), code_of(static_cast<char>(upper - 'A' + 'a'))) << upper;
+        EXPECT_EQ(filtered(static_cast<uint8_t>(upper), 1), filtered(static_cast<uint8_t>(upper - 'A' + 'a'), 1))
+            << upper;
 }
 
 TEST(BaseFilter, FilterKeepsBasesInOrder)

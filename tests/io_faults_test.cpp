@@ -11,42 +11,16 @@
 #include <vector>
 
 #include "run_program.h"
+#include "test_support.h"
 
 namespace {
 
-const std::string OVERFLOW_MESSAGE =
-    "buffer overflow: a protein of over 8000 amino acids\nhas been found, and this program can't deal with it.\n";
 const std::string FULL_DISK = "Could not write output file '/dev/full': No space left on device\n";
 
 // Table 0, minimum weight 0, one slide, distance 10, minimum length 1, nothing excluded.
 std::string answers(const std::string& input_name, const std::string& output_name)
 {
     return input_name + " " + output_name + " 0 0 1 10 1 0\n";
-}
-
-std::string repeat(const std::string& text, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; ++i) all += text;
-    return all;
-}
-
-std::string progress(uint64_t bases, uint64_t proteins)
-{
-    return "Read " + std::to_string(bases) + " bases - wrote " + std::to_string(proteins) + " proteins.\n";
-}
-
-std::string done(uint64_t bases, uint64_t proteins)
-{
-    return "Done! " + std::to_string(bases) + " bases read, " + std::to_string(proteins) + " proteins written.\n";
-}
-
-// M K L * in frame 1 at `position`: the window after the K is L and the stop
-// mark, which weighs 376 (L at window position 1) and begins at index 2.
-const std::string MKL_STOP = "ATGAAACTGTAA";
-std::string mkl_record(uint64_t position)
-{
-    return "> 1 / " + std::to_string(position) + " (4 amino acids long, weight 376, from position 3)\nMKL*\n\n";
 }
 
 // Progress lines after every 1000 bases up to `last`, each with the count
@@ -68,17 +42,9 @@ std::string mkl_records(int copies)
     return records;
 }
 
-// Filler codons TTA GCT AGT TAC: no stop in their own frame, while every
-// other frame meets a stop within four codons, so only that frame can
-// overflow. After a stop in frame 1, M K and 7998 filler codons bring its
-// region to 8000 residues: the run ends at the last base of the 8000th codon.
-std::string overflow_after_stop()
-{
-    static const char* const CODONS[4] = {"TTA", "GCT", "AGT", "TAC"};
-    std::string dna = "ATGAAA";
-    for (int i = 0; i < 7998; ++i) dna += CODONS[i % 4];
-    return dna;
-}
+// After a stop in frame 1, M K and 7998 filler codons bring its region to
+// 8000 residues: the run ends at the last base of the 8000th codon.
+std::string overflow_after_stop() { return "ATGAAA" + filler_dna(7998); }
 
 // ---------------------------------------------------------------------------
 // I/O faults and early ends.

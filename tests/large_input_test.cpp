@@ -16,6 +16,7 @@
 
 #include "reference_scanner.h"
 #include "run_program.h"
+#include "test_support.h"
 #include "translate/frame_buffers.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ constexpr uint64_t TWO_TO_32 = uint64_t{1} << 32;
 struct HighCase {
     const char* name;
     int frame;
-    uint64_t closing_base; // base_counter when the stop closes the region
+    uint64_t closing_base; // the position of the base that completes the closing stop
     std::string header;
 };
 
@@ -47,19 +48,20 @@ class RegionClosedHigh : public OutputCapture, public testing::WithParamInterfac
 TEST_P(RegionClosedHigh, HeaderShowsTheExactPosition)
 {
     const HighCase& high = GetParam();
-    reset_frame_buffers();
+    reset_frame_buffers(run, REGION_CAPACITY);
+    const uint64_t c = high.closing_base;
     if (high.frame < 3) {
-        for (char residue : std::string("MKL")) add_residue(residue, high.frame);
+        const std::string residues = "MKL";
+        for (uint64_t i = 0; i < 3; ++i) add_residue(settings, run, residues[i], high.frame, c - 9 + 3 * i);
     } else {
-        base_counter = high.closing_base - 12;
-        add_residue('*', high.frame);
-        for (char residue : std::string("LKM")) add_residue(residue, high.frame);
+        add_residue(settings, run, '*', high.frame, c - 12);
+        const std::string residues = "LKM";
+        for (uint64_t i = 0; i < 3; ++i) add_residue(settings, run, residues[i], high.frame, c - 9 + 3 * i);
     }
-    base_counter = high.closing_base;
-    add_residue('*', high.frame);
+    add_residue(settings, run, '*', high.frame, c);
     EXPECT_EQ(written(), high.header + "MKL*\n\n");
-    EXPECT_EQ(proteins_written, 1u);
-    reset_frame_buffers();
+    EXPECT_EQ(run.proteins_written, 1u);
+    reset_frame_buffers(run, REGION_CAPACITY);
 }
 
 const HighCase HIGH_CASES[] = {
@@ -141,10 +143,9 @@ private:
         at_ = 0;
         const uint64_t record_written = genome_.record_at + 11;
         for (int line = 0; line < 4096 && next_progress_ <= genome_.bases; ++line, next_progress_ += 1000)
-            pending_ += "Read " + std::to_string(next_progress_) + " bases - wrote " +
-                        (next_progress_ >= record_written ? "1" : "0") + " proteins.\n";
+            pending_ += progress(next_progress_, next_progress_ >= record_written ? 1 : 0);
         if (next_progress_ > genome_.bases) {
-            pending_ += "Done! " + std::to_string(genome_.bases) + " bases read, 1 proteins written.\n";
+            pending_ += done(genome_.bases, 1);
             summary_made_ = true;
         }
         return true;
@@ -186,7 +187,7 @@ StreamedRun run_streamed(const fs::path& directory, const Genome& genome)
     if (generator == 0) {
         const int pipe_end = open(pipe_path.c_str(), O_WRONLY); // waits for orfweigh to open it
         if (pipe_end < 0 || dup2(pipe_end, STDOUT_FILENO) < 0) _exit(126);
-        execl(BASE_GENERATOR, "base_generator", total.c_str(), record_at.c_str(), "ATGAAACTGTAA",
+        execl(BASE_GENERATOR, "base_generator", total.c_str(), record_at.c_str(), MKL_STOP.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -246,9 +247,7 @@ void expect_streamed_run(const Genome& genome)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.generator_status, 0);
-    EXPECT_EQ(read_file(directory.path / "out.txt"),
-              "> 1 / " + std::to_string(genome.record_at) +
-                  " (4 amino acids long, weight 376, from position 3)\nMKL*\n\n");
+    EXPECT_EQ(read_file(directory.path / "out.txt"), mkl_record(genome.record_at));
 }
 
 // The same layout as the whole genome below (the record at the same place in

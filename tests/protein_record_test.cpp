@@ -1,5 +1,6 @@
-// Protein records: the header line, the 60-residue lines and the empty line,
-// written by write_record() directly and through scan_region().
+// Protein records in the dialogue's format: the header line, the 60-residue
+// lines and the empty line, written by write_protein() directly and through
+// scan_region().
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "reference_scanner.h"
-#include "select/protein_record.h"
+#include "output/record_format.h"
 #include "select/region_scanner.h"
 
 namespace {
@@ -22,6 +23,13 @@ protected:
         write_record(frame, position_base, m_offset, protein.data(), static_cast<uint32_t>(protein.size()), weight,
                      window_start);
         return written();
+    }
+
+    void write_record(int frame, uint64_t position_base, uint32_t m_offset, const char* protein, uint32_t length,
+                      uint32_t weight, uint32_t window_start)
+    {
+        // The fixture's name hides the record type inside the fixture.
+        write_protein(run, ::ProteinRecord{frame, position_base, m_offset, protein, length, weight, window_start});
     }
 };
 
@@ -79,7 +87,7 @@ TEST_F(ProteinRecord, HeaderLines)
         const std::string record = write(c.frame, c.position_base, c.m_offset, protein, c.weight, c.window_start);
         EXPECT_EQ(record.substr(0, record.find('\n') + 1), std::string(c.header) + "\n") << c.name;
     }
-    EXPECT_EQ(proteins_written, std::size(HEADER_CASES));
+    EXPECT_EQ(run.proteins_written, std::size(HEADER_CASES));
 }
 
 struct LinesCase {
@@ -137,19 +145,19 @@ TEST_F(ProteinRecord, RecordsFollowOneAnother)
     write_record(4, 9, 1, "MRA", 3, 101, 2);
     EXPECT_EQ(written(), "> 1 / 1 (4 amino acids long, weight 376, from position 3)\nMKL*\n\n"
                          "> 5 / 10 (3 amino acids long, weight 101, from position 3)\nMRA\n\n");
-    EXPECT_EQ(proteins_written, 2u);
+    EXPECT_EQ(run.proteins_written, 2u);
 }
 
 TEST_F(ProteinRecord, FailedWriteStillCounts)
 {
     FILE* read_only = fopen("/dev/null", "r");
     ASSERT_NE(read_only, nullptr);
-    FILE* const capture = output_stream;
-    output_stream = read_only;
+    FILE* const capture = run.output;
+    run.output = read_only;
     write_record(0, 0, 0, "MKL*", 4, 376, 2);
-    output_stream = capture;
+    run.output = capture;
     fclose(read_only);
-    EXPECT_EQ(proteins_written, 1u);
+    EXPECT_EQ(run.proteins_written, 1u);
 }
 
 // The worked examples of whole inputs, as the regions and position bases that
@@ -180,10 +188,10 @@ const WorkedCase WORKED_CASES[] = {
 TEST_F(ProteinRecord, WorkedExamplesThroughTheScanner)
 {
     for (const WorkedCase& c : WORKED_CASES) {
-        scan_region(c.frame, c.position_base, c.region.data(), static_cast<uint32_t>(c.region.size()));
+        scan_region(settings, run, c.frame, c.position_base, c.region.data(), static_cast<uint32_t>(c.region.size()));
         EXPECT_EQ(written(), c.record) << c.input;
     }
-    EXPECT_EQ(proteins_written, std::size(WORKED_CASES));
+    EXPECT_EQ(run.proteins_written, std::size(WORKED_CASES));
 }
 
 } // namespace

@@ -9,8 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/run_settings.h"
+#include "core/run.h"
+#include "core/settings.h"
+#include "output/record_format.h"
 #include "select/weight_tables.h"
+#include "test_support.h"
+#include "translate/frame_buffers.h"
+#include "translate/genetic_code.h"
 
 // The dialogue's answers as the settings hold them once the dialogue is over
 // (so max_slides, max_distance and min_length are never 0).
@@ -100,12 +105,7 @@ inline Choice reference_scan(const RunSettings& s, const char* region, uint32_t 
 
 // The protein from `protein` to the end of the string, in lines of 60, and
 // the empty line that ends a record.
-inline std::string record_body(const std::string& protein)
-{
-    std::string body;
-    for (size_t done = 0; done < protein.size(); done += 60) body += protein.substr(done, 60) + "\n";
-    return body + "\n";
-}
+inline std::string record_body(const std::string& protein) { return lines_of_60(protein) + "\n"; }
 
 // The bytes of the record for `choice`, built without the program's own
 // formatting code.
@@ -115,49 +115,62 @@ inline std::string reference_record(int frame, uint64_t position_base, const std
     if (!choice.written) return "";
     const uint64_t position = frame < 3 ? position_base + 3 * uint64_t{choice.m_offset} + 1 : position_base + 1;
     const std::string protein = region.substr(choice.m_offset);
-    return "> " + std::to_string(frame + 1) + " / " + std::to_string(position) + " (" +
-           std::to_string(protein.size()) + " amino acids long, weight " + std::to_string(choice.weight) +
-           ", from position " + std::to_string(choice.window_start + 1) + ")\n" + record_body(protein);
+    return header(frame + 1, position, protein.size(), choice.weight, uint64_t{choice.window_start} + 1) +
+           record_body(protein);
 }
 
-// Points the output stream at a temporary file for each test and reads back
-// what was written to it since the last call of written().
+// One Run shared by every test of a program: it is far too large for the
+// stack, and each test sets up the parts it uses in SetUp().
+inline Run& shared_run()
+{
+    static Run instance;
+    return instance;
+}
+
+// Gives each test fresh settings and a run whose records go to a temporary
+// file in the dialogue's format, and reads back what was written to it since
+// the last call of written().
 class OutputCapture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_settings = settings;
-        saved_stream = output_stream;
-        output_stream = tmpfile();
-        ASSERT_NE(output_stream, nullptr);
-        proteins_written = 0;
+        fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
+        reset_frame_buffers(run, REGION_CAPACITY);
+        run.true_positions = false;
+        run.output = tmpfile();
+        ASSERT_NE(run.output, nullptr);
+        run.format = &DIALOGUE_RECORDS;
+        run.output_error = 0;
+        run.record_name = nullptr;
+        run.proteins_written = 0;
+        run.long_regions = 0;
         use(Answers{});
     }
 
     void TearDown() override
     {
-        fclose(output_stream);
-        output_stream = saved_stream;
-        settings = saved_settings;
+        fclose(run.output);
+        run.output = nullptr;
     }
 
-    static void use(const Answers& answers) { settings = settings_from(answers); }
+    void use(const Answers& answers) { settings = settings_from(answers); }
 
     std::string written()
     {
-        fflush(output_stream);
-        const long end = ftell(output_stream);
+        fflush(run.output);
+        const long end = ftell(run.output);
         std::string bytes(static_cast<size_t>(end - read_from), '\0');
-        fseek(output_stream, read_from, SEEK_SET);
-        const size_t got = fread(bytes.data(), 1, bytes.size(), output_stream);
+        fseek(run.output, read_from, SEEK_SET);
+        const size_t got = fread(bytes.data(), 1, bytes.size(), run.output);
         bytes.resize(got);
-        fseek(output_stream, end, SEEK_SET);
+        fseek(run.output, end, SEEK_SET);
         read_from = end;
         return bytes;
     }
 
+    RunSettings settings;
+    ::Run& run = shared_run(); // testing::Test has a member function Run()
+
 private:
-    RunSettings saved_settings;
-    FILE* saved_stream = nullptr;
     long read_from = 0;
 };

@@ -11,13 +11,14 @@
 
 namespace {
 
-constexpr uint32_t LARGEST = 4294967295u; // the answer -1, a legal value for slides and distance
+// Deliberate quirk: the answer -1 wraps to this, a legal value for slides and distance.
+constexpr uint32_t LARGEST = 4294967295u;
 
 class ScanRegion : public OutputCapture {
 protected:
     std::string scan(const std::string& region, int frame = 0, uint64_t position_base = 0)
     {
-        scan_region(frame, position_base, region.data(), static_cast<uint32_t>(region.size()));
+        scan_region(settings, run, frame, position_base, region.data(), static_cast<uint32_t>(region.size()));
         return written();
     }
 };
@@ -123,7 +124,7 @@ TEST_F(ScanRegion, EdgeCases)
             c.header == nullptr ? "" : std::string(c.header) + "\n" + record_body(c.region.substr(c.m_offset));
         EXPECT_EQ(scan(c.region), expected) << c.name;
     }
-    EXPECT_EQ(proteins_written, records);
+    EXPECT_EQ(run.proteins_written, records);
 }
 
 TEST_F(ScanRegion, AtMostOneRecordPerRegion)
@@ -131,7 +132,7 @@ TEST_F(ScanRegion, AtMostOneRecordPerRegion)
     // Every M here qualifies with min weight 0; only the first is written.
     // Its window LMKLMKL weighs 376 + 15 + 1 + 449 + 11 + 3 + 333.
     EXPECT_EQ(scan("MKLMKLMKL*"), "> 1 / 1 (10 amino acids long, weight 1188, from position 3)\nMKLMKLMKL*\n\n");
-    EXPECT_EQ(proteins_written, 1u);
+    EXPECT_EQ(run.proteins_written, 1u);
 }
 
 TEST_F(ScanRegion, RegionsOfFullCapacity)
@@ -242,10 +243,10 @@ TEST_F(ScanRegion, AgreesWithThePlainRule)
 {
     uint64_t expected_count = 0, cases = 0;
     int failures = 0;
-    for (const RandomRun& run : RANDOM_RUNS) {
-        RandomCases random(run.seed);
-        for (uint32_t i = 0; i < run.cases && failures < 5; ++i) {
-            const std::string region = random.region(run.max_length);
+    for (const RandomRun& random_run : RANDOM_RUNS) {
+        RandomCases random(random_run.seed);
+        for (uint32_t i = 0; i < random_run.cases && failures < 5; ++i) {
+            const std::string region = random.region(random_run.max_length);
             const Answers a = random.answers(static_cast<uint32_t>(region.size()));
             const int frame = static_cast<int>(random.below(6));
             const uint64_t position_base = random.position_base();
@@ -257,14 +258,14 @@ TEST_F(ScanRegion, AgreesWithThePlainRule)
             const std::string actual = scan(region, frame, position_base);
             if (actual != expected) {
                 ++failures;
-                ADD_FAILURE() << "seed " << run.seed << ", case " << i << ": "
+                ADD_FAILURE() << "seed " << random_run.seed << ", case " << i << ": "
                               << describe(region, a, frame, position_base) << "\nexpected:\n"
                               << expected << "actual:\n"
                               << actual;
             }
         }
     }
-    EXPECT_EQ(proteins_written, expected_count);
+    EXPECT_EQ(run.proteins_written, expected_count);
     // Both outcomes must be common, or the check proves little.
     EXPECT_GT(expected_count, cases / 10);
     EXPECT_LT(expected_count, cases / 2);

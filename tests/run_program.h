@@ -16,25 +16,6 @@
 #include <string>
 #include <vector>
 
-// Everything standard output shows up to the start of the main loop when the
-// answers choose table 0 and exclude nothing.
-inline const std::string EUKARYOTIC_DIALOGUE = "orfweigh, base to likely protein text file conversion program.\n"
-                                               "Finds likely secreted proteins in all six reading frames of a DNA sequence.\n"
-                                               "In Windows, double-click in the upper-left corner to cancel\n"
-                                               "this program. It is done when the title bar says \"Inactive\".\n\n"
-                                               "Name of input file (including path)? "
-                                               "Name of output file (including path)? "
-                                               "Cleavage table to be used: eukaryotic(0), gram-negative(1), gram-positive(2)? "
-                                               "Using eukaryotic signal sequence table.\n"
-                                               "Minimum weight to write a protein (0 to 4087)? "
-                                               "Maximum number of times to slide weighing window? "
-                                               "Maximum distance of positive residue (K or R)\n"
-                                               "from protein start codon (M) (1 to 10, or more)? "
-                                               "Minimum length (in amino acids) to write a protein? "
-                                               "Any amino acids to be excluded from database\n"
-                                               " (especially W, P, N, R, K, D, or C - 0 for none)? "
-                                               "Beginning program.\n";
-
 struct ProgramRun {
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error

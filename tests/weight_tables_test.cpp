@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "driver/run_settings.h"
 #include "select/weight_tables.h"
 
 namespace {
@@ -11,20 +10,12 @@ namespace {
 const char AMINO_ACIDS[] = "ACDEFGHIKLMNPQRSTVWY";
 const char NO_AMINO_ACID[] = "BJOUXZ";
 
-// window_weight() reads the table choice from the run settings.
 class WindowWeight : public ::testing::Test {
 protected:
-    void SetUp() override { saved = settings; }
-    void TearDown() override { settings = saved; }
-
     static uint32_t weigh(int32_t table, const std::string& window)
     {
-        settings.table_index = table;
-        return window_weight(window.data(), static_cast<uint32_t>(window.size()));
+        return window_weight(table, window.data(), static_cast<uint32_t>(window.size()));
     }
-
-private:
-    RunSettings saved;
 };
 
 struct WindowCase {
@@ -65,9 +56,8 @@ TEST_F(WindowWeight, WorkedExamplesAndEdges)
 TEST_F(WindowWeight, ReadsOnlyTheWindowsCharacters)
 {
     // The characters past n lie outside the region and must not count.
-    settings.table_index = 0;
-    EXPECT_EQ(window_weight("LLLL", 1), 376u);
-    EXPECT_EQ(window_weight("L*LL", 2), 376u);
+    EXPECT_EQ(window_weight(0, "LLLL", 1), 376u);
+    EXPECT_EQ(window_weight(0, "L*LL", 2), 376u);
 }
 
 struct EntryCase {

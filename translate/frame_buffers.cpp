@@ -1,30 +1,120 @@
 #include "frame_buffers.h"
 
 #include "../select/region_scanner.h"
+#include "genetic_code.h"
 
-FrameBuffer frame_buffers[6];
-
-void reset_frame_buffers()
+void reset_frame_buffers(Run& run, uint32_t capacity)
 {
-    for (int frame = 0; frame < 6; ++frame) frame_buffers[frame].cursor = frame < 3 ? 0 : REGION_CAPACITY;
+    run.capacity = capacity;
+    for (int frame = 0; frame < 6; ++frame) {
+        run.frames[frame].cursor = frame < 3 ? 0 : capacity;
+        run.frames[frame].skipping = false;
+    }
 }
 
-void close_region(char letter, int frame)
+void close_region(const RunSettings& settings, Run& run, char letter, int frame, uint64_t position)
 {
-    FrameBuffer& buffer = frame_buffers[frame];
+    FrameBuffer& buffer = run.frames[frame];
+    const bool scan = !buffer.skipping;
+    buffer.skipping = false;
     if (frame < 3) {
         // There is always room for the stop mark: a residue that filled the
-        // last slot has already been reported as an overflow.
+        // last slot has already been reported.
         if (letter == '*') buffer.slots[buffer.cursor++] = '*';
         const uint32_t length = buffer.cursor;
-        scan_region(frame, base_counter - 3 * uint64_t{length}, buffer.slots, length);
+        if (scan) scan_region(settings, run, frame, position - 3 * uint64_t{length}, buffer.slots, length);
         buffer.cursor = 0;
         return;
     }
     // A reverse region ends with the stop mark of the previous stop in its
-    // frame; the stop that closes it becomes the end of the next region.
-    const uint32_t length = REGION_CAPACITY - buffer.cursor;
-    scan_region(frame, base_counter - 3 * uint64_t{length} - 1, buffer.slots + buffer.cursor, length);
-    buffer.cursor = REGION_CAPACITY;
+    // frame; the stop that closes it becomes the end of the next region. The
+    // dialogue places the region one base below its true place.
+    const uint32_t length = run.capacity - buffer.cursor;
+    const uint64_t below = run.true_positions ? 3 : 1;
+    if (scan) scan_region(settings, run, frame, position - 3 * uint64_t{length} - below, buffer.slots + buffer.cursor, length);
+    buffer.cursor = run.capacity;
     if (letter == '*') buffer.slots[--buffer.cursor] = '*';
+}
+
+void skip_region(Run& run, int frame)
+{
+    FrameBuffer& buffer = run.frames[frame];
+    buffer.skipping = true;
+    buffer.cursor = frame < 3 ? 0 : run.capacity;
+}
+
+uint32_t overflow_free_residues(const Run& run)
+{
+    // A forward buffer fills when its cursor reaches the end, a reverse one
+    // when its cursor reaches the start.
+    uint32_t room = run.capacity;
+    for (int frame = 0; frame < 3; ++frame) {
+        const uint32_t forward = run.capacity - 1 - run.frames[frame].cursor;
+        const uint32_t reverse = run.frames[frame + 3].cursor - 1;
+        room = forward < room ? forward : room;
+        room = reverse < room ? reverse : room;
+    }
+    return room;
+}
+
+void translate_bases(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count, uint64_t position,
+                     unsigned& codon)
+{
+    // The run is unrolled by three, so each of the three steps has a fixed
+    // frame and the cursors stay in registers. A base at position n feeds
+    // frames n mod 3 and n mod 3 + 3.
+    const int frame0 = static_cast<int>(position % 3);
+    const int frame1 = frame0 == 2 ? 0 : frame0 + 1;
+    const int frame2 = frame1 == 2 ? 0 : frame1 + 1;
+    FrameBuffer* frames = run.frames;
+    char* forward0 = frames[frame0].slots + frames[frame0].cursor;
+    char* forward1 = frames[frame1].slots + frames[frame1].cursor;
+    char* forward2 = frames[frame2].slots + frames[frame2].cursor;
+    char* reverse0 = frames[frame0 + 3].slots + frames[frame0 + 3].cursor;
+    char* reverse1 = frames[frame1 + 3].slots + frames[frame1 + 3].cursor;
+    char* reverse2 = frames[frame2 + 3].slots + frames[frame2 + 3].cursor;
+    const CodonPair* pairs = run.codon_pairs;
+    unsigned code = codon;
+
+    // One codon-pair lookup, one store and one cursor step per strand; a stop
+    // closes its region through close_region(), with the cursor written back.
+    const auto step = [&](uint8_t base, char*& forward, char*& reverse, int frame, uint64_t at)
+                          __attribute__((always_inline)) {
+        code = next_codon_code(code, base);
+        const CodonPair pair = pairs[code];
+        *forward++ = pair.forward;
+        *--reverse = pair.reverse;
+        if (__builtin_expect(pair.has_stop, 0)) {
+            FrameBuffer& forward_buffer = frames[frame];
+            FrameBuffer& reverse_buffer = frames[frame + 3];
+            if (pair.forward == '*') {
+                // close_region() stores the stop mark itself.
+                forward_buffer.cursor = static_cast<uint32_t>(forward - 1 - forward_buffer.slots);
+                close_region(settings, run, '*', frame, at);
+                forward = forward_buffer.slots + forward_buffer.cursor;
+            }
+            if (pair.reverse == '*') {
+                reverse_buffer.cursor = static_cast<uint32_t>(reverse + 1 - reverse_buffer.slots);
+                close_region(settings, run, '*', frame + 3, at);
+                reverse = reverse_buffer.slots + reverse_buffer.cursor;
+            }
+        }
+    };
+
+    size_t i = 0;
+    for (; i + 3 <= count; i += 3) {
+        step(bases[i], forward0, reverse0, frame0, position + i);
+        step(bases[i + 1], forward1, reverse1, frame1, position + i + 1);
+        step(bases[i + 2], forward2, reverse2, frame2, position + i + 2);
+    }
+    if (i < count) step(bases[i], forward0, reverse0, frame0, position + i);
+    if (i + 1 < count) step(bases[i + 1], forward1, reverse1, frame1, position + i + 1);
+
+    frames[frame0].cursor = static_cast<uint32_t>(forward0 - frames[frame0].slots);
+    frames[frame1].cursor = static_cast<uint32_t>(forward1 - frames[frame1].slots);
+    frames[frame2].cursor = static_cast<uint32_t>(forward2 - frames[frame2].slots);
+    frames[frame0 + 3].cursor = static_cast<uint32_t>(reverse0 - frames[frame0 + 3].slots);
+    frames[frame1 + 3].cursor = static_cast<uint32_t>(reverse1 - frames[frame1 + 3].slots);
+    frames[frame2 + 3].cursor = static_cast<uint32_t>(reverse2 - frames[frame2 + 3].slots);
+    codon = code;
 }

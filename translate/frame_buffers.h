@@ -1,47 +1,58 @@
 // Six frame buffers that cut the translated frames into regions.
 //
 // Forward frames 0-2 fill their buffer upwards from its start; reverse frames
-// 3-5 fill theirs downwards from its end, because their residues arrive
+// 3-5 fill theirs downwards from `capacity`, because their residues arrive
 // C-terminus first. Either way a closed region lies in one piece, N-terminus
 // first, and is lent to the scanner in place.
 #pragma once
 
 #include <cstdint>
 
-#include "../driver/run_settings.h"
+#include "../core/run.h"
 
-struct FrameBuffer {
-    char slots[REGION_CAPACITY];
-    uint32_t cursor; // forward: one past the content; reverse: first slot of the content
-};
-
-extern FrameBuffer frame_buffers[6];
-
-// The letter the main loop hands to every frame at end of input.
+// The letter the main loop hands to every frame at the end of a sequence.
 constexpr char CLOSE_MARKER = '\0';
 
-// Empties all six buffers.
-void reset_frame_buffers();
+// Empties all six buffers; each holds at most `capacity` slots.
+void reset_frame_buffers(Run& run, uint32_t capacity);
 
 // Hands the current region of `frame` to the scanner and empties the buffer.
-// `letter` is '*' (a stop codon) or CLOSE_MARKER (end of input).
-void close_region(char letter, int frame);
+// `letter` is '*' (a stop codon) or CLOSE_MARKER (end of the sequence).
+// `position` is the position of the base that completes the stop codon; at
+// the end of the sequence, the dialogue passes the number of bases plus one,
+// and the command line the last base of the frame's last codon (forward) or
+// that plus three (reverse). A region being skipped is not scanned.
+void close_region(const RunSettings& settings, Run& run, char letter, int frame, uint64_t position);
+
+// Leaves out the rest of the region of `frame`, which has outgrown its
+// buffer, up to the frame's next stop (command line).
+void skip_region(Run& run, int frame);
 
 // Adds one residue letter, '*' or CLOSE_MARKER to `frame` (0-5). Returns
-// false when the buffer has just filled up: the region is longer than this
-// program can hold.
-inline bool add_residue(char letter, int frame)
+// false when the buffer has just filled up: the region is longer than the
+// buffer can hold.
+inline bool add_residue(const RunSettings& settings, Run& run, char letter, int frame, uint64_t position)
 {
     // '*' and the close marker are the only letters below 'A'.
     if (letter < 'A') {
-        close_region(letter, frame);
+        close_region(settings, run, letter, frame, position);
         return true;
     }
-    FrameBuffer& buffer = frame_buffers[frame];
+    FrameBuffer& buffer = run.frames[frame];
     if (frame < 3) {
         buffer.slots[buffer.cursor++] = letter;
-        return buffer.cursor != REGION_CAPACITY;
+        return buffer.cursor != run.capacity;
     }
     buffer.slots[--buffer.cursor] = letter;
     return buffer.cursor != 0;
 }
+
+// How many more residues every frame can take before one of them fills up.
+uint32_t overflow_free_residues(const Run& run);
+
+// Translates a run of base codes that cannot fill any frame (at most
+// 3 * overflow_free_residues() of them): every base completes a codon on each
+// strand, and the two residues go to the frames of its phase. `position` is
+// the position of bases[0]; `codon` carries the codon code across calls.
+void translate_bases(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count, uint64_t position,
+                     unsigned& codon);

@@ -1,0 +1,67 @@
+// The state of one run: frames, scanner scratch, the output and the counters.
+//
+// Plain data only; each stage has the functions that work on its part, and
+// they all take (const RunSettings&, Run&, ...). A Run is large (the frames
+// hold the longest region the command line scans), so it is never put on the
+// stack: main owns one static instance, and only the pages a run touches
+// take memory.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "settings.h"
+
+// Both residue letters of three bases: the forward one, and the one the
+// reverse strand reads over the same bases. One lookup per base serves both
+// strands. Indexed by a codon code (translate/genetic_code.h).
+struct CodonPair {
+    char forward;
+    char reverse;
+    bool has_stop; // either of the two is '*'
+};
+
+// A codon code holds three bases of three bits each, first base highest, so
+// that an unknown base (code 4) has its own value.
+constexpr unsigned CODON_CODE_COUNT = 512;
+
+struct FrameBuffer {
+    char slots[LONG_REGION_CAPACITY];
+    uint32_t cursor; // forward: one past the content; reverse: first slot of the content
+    bool skipping;   // the current region outgrew the buffer and is left out up to its frame's next stop
+};
+
+// The heaviest window over a range of start positions, earliest first among
+// equals (select/region_scanner.cpp). Candidate starts in increasing order
+// with strictly decreasing weights; weights fit 16 bits (the largest table
+// sum is 4463).
+struct WindowScratch {
+    uint32_t start[LONG_REGION_CAPACITY];
+    uint16_t weight[LONG_REGION_CAPACITY];
+    uint32_t head, tail;
+    uint32_t weighed_to; // windows below this have entered a range
+};
+
+struct RecordFormat; // output/record_format.h
+
+struct Run {
+    // Translation: the codon table of the chosen genetic code and the six
+    // frames, each holding at most `capacity` slots.
+    CodonPair codon_pairs[CODON_CODE_COUNT];
+    FrameBuffer frames[6];
+    uint32_t capacity;
+    // Positions passed to the output: the dialogue's own (a reverse region's
+    // position at its stop codon, end-of-input offsets), or true coordinates
+    // on the record, as the command line writes them.
+    bool true_positions;
+
+    WindowScratch windows;
+
+    // Output: where records go, in which format, and the first failure.
+    FILE* output;
+    const RecordFormat* format;
+    int output_error;         // errno of the first failed write, or 0
+    const char* record_name;  // the record being read (command line)
+    uint64_t proteins_written;
+    uint64_t long_regions;    // stretches left out for outgrowing their frame (command line)
+};

@@ -1,0 +1,58 @@
+// Run settings, their bounds and defaults, fixed sizes and exit statuses:
+// the bottom layer, shared by both modes and every stage.
+#pragma once
+
+#include <cstdint>
+
+// The answers that shape a run, as the dialogue or the command line gives
+// them. Nothing else lives here; the state of a run is in core/run.h.
+struct RunSettings {
+    int32_t table_index = -1;  // 0 eukaryotic, 1 gram-negative, 2 gram-positive
+    uint32_t min_weight = 0;   // a protein is written only if its best window weighs at least this
+    uint32_t max_slides = 0;   // window start positions tried after the positive run (0 means 1)
+    uint32_t max_distance = 0; // a K or R must stand at an index below this, M = index 0 (0 means 10)
+    uint32_t min_length = 0;   // shortest stretch from the M to the region's end (0 means 1)
+    uint8_t excluded[26] = {}; // one flag per letter 'A'..'Z'
+    uint8_t excluded_count = 0; // accepted letters of the exclusion answer; 0 excludes nothing
+};
+
+constexpr int TABLE_COUNT = 3;
+// The largest minimum weight each table accepts.
+constexpr uint32_t MAX_WEIGHT[TABLE_COUNT] = {4087, 1196, 627};
+constexpr const char* TABLE_NAMES[TABLE_COUNT] = {"eukaryotic", "gram-negative", "gram-positive"};
+
+// Slots of a frame buffer in the dialogue, and its largest minimum length.
+constexpr uint32_t REGION_CAPACITY = 8000;
+// The command line scans regions of any length real genes have (the longest
+// known run to about 35,000 codons); a stretch without a stop of more than
+// LONG_REGION_LIMIT codons is reported and left out. Two more slots hold the
+// stop marks at either end of a region.
+constexpr uint32_t LONG_REGION_LIMIT = 1000000;
+constexpr uint32_t LONG_REGION_CAPACITY = LONG_REGION_LIMIT + 2;
+
+constexpr uint32_t PROGRESS_INTERVAL = 1000; // a dialogue progress line after every this many bases
+
+// What check_settings() finds wrong, in the order the dialogue asks.
+enum SettingsProblem {
+    SETTINGS_OK,
+    SETTINGS_UNKNOWN_TABLE,
+    SETTINGS_WEIGHT_TOO_HIGH,  // above MAX_WEIGHT of the table
+    SETTINGS_LENGTH_TOO_HIGH,  // min_length above the longest region the mode scans
+};
+
+// Checks the bounds of the settings given so far; `longest_region` is the
+// largest minimum length the mode accepts.
+SettingsProblem check_settings(const RunSettings& settings, uint32_t longest_region);
+
+// Fills in what a 0 answer means: one slide, a distance of 10, a minimum
+// length of 1.
+void apply_setting_defaults(RunSettings& settings);
+
+// Exit statuses of the program.
+enum ExitStatus : int {
+    STATUS_NORMAL = 0,
+    STATUS_BAD_ANSWER = 1,    // a file could not be opened, or an answer or option was refused
+    STATUS_SHORT_INPUT = 2,   // fewer than two bases (dialogue)
+    STATUS_OVERFLOW = 3,      // a region outgrew its frame buffer
+    STATUS_IO_ERROR = 4,      // the input could not be read or the output not written
+};

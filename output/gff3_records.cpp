@@ -1,0 +1,89 @@
+// GFF3: one CDS feature per protein, from the first base of the M's codon to
+// the last base of the stop codon (or of the last whole codon where the
+// protein runs off its record), for genome browsers.
+//
+// No ##sequence-region lines: one must come before its record's features,
+// and a record's length is known only at its end.
+#include <cstdint>
+
+#include "record_format.h"
+
+namespace {
+
+// Bytes a GFF3 column may hold as they are; everything else is written as
+// %XX. Seqids allow a few more characters than attribute values.
+constexpr bool is_plain(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+char* put_escaped(char* out, const char* text, const char* also_plain)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    for (; *text != '\0'; ++text) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        bool plain = is_plain(c);
+        for (const char* p = also_plain; !plain && *p != '\0'; ++p) plain = c == static_cast<unsigned char>(*p);
+        if (plain) {
+            *out++ = static_cast<char>(c);
+        } else {
+            *out++ = '%';
+            *out++ = HEX[c >> 4];
+            *out++ = HEX[c & 15];
+        }
+    }
+    return out;
+}
+
+constexpr const char* SEQID_PLAIN = ".:^*$@!+_?-|";
+constexpr const char* VALUE_PLAIN = ".:^*$@!+_?-|/()[]{}<>#~";
+
+void begin_gff3(Run& run, const char* command_line)
+{
+    char* end = put_text(ensure_room(run), "##gff-version 3\n# orfweigh " ORFWEIGH_VERSION);
+    if (command_line != nullptr) {
+        end = put_text(end, "; command line: ");
+        record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
+        // A command line may be long: it goes out in pieces of a line's room.
+        for (const char* c = command_line; *c != '\0';) {
+            end = ensure_room(run);
+            for (size_t n = 0; n < RECORD_ROOM - 1 && *c != '\0'; ++n, ++c) *end++ = *c == '\n' ? ' ' : *c;
+            record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
+        }
+        end = ensure_room(run);
+    }
+    end = put_text(end, "\n");
+    record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
+    flush_record(run);
+}
+
+void write_gff3_record(Run& run, const ProteinRecord& record)
+{
+    const ProteinPlace place = place_of(record);
+    char* end = put_escaped(ensure_room(run), run.record_name, SEQID_PLAIN);
+    end = put_text(end, "\torfweigh\tCDS\t");
+    end = put_decimal(end, place.low);
+    *end++ = '\t';
+    end = put_decimal(end, place.high);
+    *end++ = '\t';
+    end = put_decimal(end, record.weight);
+    *end++ = '\t';
+    *end++ = place.strand;
+    end = put_text(end, "\t0\tID=");
+    end = put_escaped(end, run.record_name, VALUE_PLAIN);
+    *end++ = ':';
+    *end++ = place.strand;
+    *end++ = ':';
+    end = put_decimal(end, place.start);
+    end = put_text(end, ";length=");
+    end = put_decimal(end, record.length);
+    end = put_text(end, ";window_start=");
+    end = put_decimal(end, uint64_t{record.window_start} + 1);
+    *end++ = '\n';
+    record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
+    flush_record(run);
+}
+
+} // namespace
+
+const RecordFormat GFF3_RECORDS = {begin_gff3, write_gff3_record};

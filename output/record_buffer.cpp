@@ -1,0 +1,73 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "record_format.h"
+
+thread_local RecordBuffer record_buffer;
+
+void write_protein(Run& run, const ProteinRecord& record)
+{
+    ++run.proteins_written;
+    run.format->write(run, record);
+}
+
+ProteinPlace place_of(const ProteinRecord& record)
+{
+    // The region covers bases position_base + 1 .. position_base + 3 * its
+    // length; a forward protein is its tail, a reverse protein its lower part.
+    const uint64_t span = 3 * uint64_t{record.length};
+    if (record.frame < 3) {
+        const uint64_t low = record.position_base + 3 * uint64_t{record.m_offset} + 1;
+        return ProteinPlace{low, low + span - 1, low, '+'};
+    }
+    const uint64_t low = record.position_base + 1;
+    return ProteinPlace{low, low + span - 1, low + span - 1, '-'};
+}
+
+void flush_record(Run& run)
+{
+    const size_t size = record_buffer.used;
+    record_buffer.used = 0;
+    if (size == 0) return;
+    // The record still counts when the write fails: the failure ends the run.
+    if (fwrite(record_buffer.bytes, 1, size, run.output) != size && run.output_error == 0)
+        run.output_error = errno != 0 ? errno : EIO;
+}
+
+char* put_decimal(char* out, uint64_t value)
+{
+    char digits[20];
+    int count = 0;
+    do digits[count++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+char* put_text(char* out, const char* text)
+{
+    const size_t length = strlen(text);
+    memcpy(out, text, length);
+    return out + length;
+}
+
+void put_protein_lines(Run& run, const char* protein, uint32_t length)
+{
+    for (uint32_t done = 0; done < length; done += LINE_WIDTH) {
+        char* out = ensure_room(run);
+        const uint32_t line = length - done < LINE_WIDTH ? length - done : LINE_WIDTH;
+        memcpy(out, protein + done, line);
+        out[line] = '\n';
+        record_buffer.used += line + 1;
+    }
+}
+
+char* put_identifier(char* out, const Run& run, const ProteinPlace& place)
+{
+    out = put_text(out, run.record_name);
+    *out++ = ':';
+    *out++ = place.strand;
+    *out++ = ':';
+    return put_decimal(out, place.start);
+}

@@ -1,0 +1,83 @@
+// Output formats: one small interface, a file per format.
+//
+// The scanner hands each protein it selects to write_protein(), which counts
+// it and passes it to the run's format. Every format builds its bytes in one
+// fixed buffer (record_buffer) and writes them to the run's output stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "../core/run.h"
+
+// One selected protein, as the scanner found it.
+struct ProteinRecord {
+    int frame;              // 0-5
+    uint64_t position_base; // the region's place, as close_region() computed it
+    uint32_t m_offset;      // index of the M in its region
+    const char* protein;    // `length` characters from the M to the region's end
+    uint32_t length;
+    uint32_t weight;        // the best window's weight
+    uint32_t window_start;  // index of the best window's first residue, the M being 0
+};
+
+struct RecordFormat {
+    // Writes what comes before the first record; `command_line` says how the
+    // run was started (for formats that record it). May be null.
+    void (*begin)(Run& run, const char* command_line);
+    void (*write)(Run& run, const ProteinRecord& record);
+};
+
+extern const RecordFormat DIALOGUE_RECORDS; // "> frame / position (...)", the dialogue's file
+extern const RecordFormat TEXT_RECORDS;     // the same layout with an identifier and true positions
+extern const RecordFormat TSV_RECORDS;      // a header line, then one line per protein
+extern const RecordFormat GFF3_RECORDS;     // one CDS feature per protein
+
+constexpr uint32_t LINE_WIDTH = 60; // residues per sequence line
+
+// Counts the record in run.proteins_written and writes it in the run's format.
+void write_protein(Run& run, const ProteinRecord& record);
+
+// Where a protein lies on its record, 1-based and inclusive, from the first
+// base of the M's codon to the last base of the stop codon or of the last
+// whole codon (command line only: needs run.true_positions).
+struct ProteinPlace {
+    uint64_t low, high; // low <= high
+    uint64_t start;     // the first base of the M's codon, as the strand reads: low or high
+    char strand;        // '+' or '-'
+};
+ProteinPlace place_of(const ProteinRecord& record);
+
+// The record buffer: formats append with these and write it out with
+// flush_record() at the end of each record. The buffer holds any record up to
+// the dialogue's longest in one piece; longer ones are written in parts.
+constexpr size_t RECORD_BUFFER_SIZE = 1 << 16;
+constexpr size_t RECORD_ROOM = 8192; // always free after ensure_room(): room for any header line (names are at most 1024 bytes)
+
+struct RecordBuffer {
+    char bytes[RECORD_BUFFER_SIZE];
+    size_t used;
+};
+extern thread_local RecordBuffer record_buffer;
+
+// Writes the buffer's content to the run's output and empties it. The first
+// failure is kept in run.output_error; the run goes on until its owner checks.
+void flush_record(Run& run);
+
+// Makes sure RECORD_ROOM bytes are free, writing out what is there if not.
+inline char* ensure_room(Run& run)
+{
+    if (RECORD_BUFFER_SIZE - record_buffer.used < RECORD_ROOM) flush_record(run);
+    return record_buffer.bytes + record_buffer.used;
+}
+
+// Small formatting helpers: each writes at `out` and returns the end.
+char* put_decimal(char* out, uint64_t value);
+char* put_text(char* out, const char* text);
+
+// Appends `protein` in lines of LINE_WIDTH, each ended by a line end.
+void put_protein_lines(Run& run, const char* protein, uint32_t length);
+
+// Appends the identifier of a protein on the current record, unique in the
+// output: "NAME:+:START", START being place.start.
+char* put_identifier(char* out, const Run& run, const ProteinPlace& place);
