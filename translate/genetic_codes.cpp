@@ -95,16 +95,16 @@ size_t genetic_code_numbers_text(char* text, size_t size)
         while (end < count && NCBI_CODES[end].number == NCBI_CODES[end - 1].number + 1) ++end;
         const int first = NCBI_CODES[start].number, last = NCBI_CODES[end - 1].number;
         const char* separator = start == 0 ? "" : ", ";
-        char part[32];
+        char piece[32];
         int written;
         if (end - start >= 3)
-            written = snprintf(part, sizeof part, "%s%d-%d", separator, first, last);
+            written = snprintf(piece, sizeof piece, "%s%d-%d", separator, first, last);
         else if (end - start == 2)
-            written = snprintf(part, sizeof part, "%s%d, %d", separator, first, last);
+            written = snprintf(piece, sizeof piece, "%s%d, %d", separator, first, last);
         else
-            written = snprintf(part, sizeof part, "%s%d", separator, first);
+            written = snprintf(piece, sizeof piece, "%s%d", separator, first);
         for (int i = 0; i < written; ++i, ++length)
-            if (length + 1 < size) text[length] = part[i];
+            if (length + 1 < size) text[length] = piece[i];
         start = end;
     }
     if (size > 0) text[length < size ? length : size - 1] = '\0';
