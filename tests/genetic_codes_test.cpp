@@ -123,7 +123,7 @@ TEST(CodonPair, MatchesTheLayoutRowByRow)
     for (int index = 0; index < 64; ++index) {
         const PairRow& row = PAIR_ROWS[index];
         const auto code = [&](int at) {
-            return BASE_CODE_OF_BYTE[static_cast<unsigned char>(row.codon[at])];
+            return static_cast<int>(std::string("ACGT").find(row.codon[at]));
         };
         ASSERT_EQ(code(0) << 4 | code(1) << 2 | code(2), index) << row.codon << " is out of order";
         const CodonPair& pair = CODON_PAIR[index];
