@@ -3,6 +3,7 @@
 // (gzip, bgzip, bzip2, xz, zstd) as users make them.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
