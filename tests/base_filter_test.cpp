@@ -83,10 +83,10 @@ TEST_P(BaseFilterTable, VectorPathMatchesPlainLoop)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BaseFilter, BaseFilterTable, testing::ValuesIn(TABLES),
+INSTANTIATE_TEST_SUITE_P(base_filter, BaseFilterTable, testing::ValuesIn(TABLES),
                          [](const testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
 
-TEST(BaseFilter, ShortAndEmptyInputs)
+TEST(base_filter, ShortAndEmptyInputs)
 {
     const struct {
         const char* text;

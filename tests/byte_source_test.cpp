@@ -188,12 +188,12 @@ TEST_P(ByteSourceGzip, ReadsAPipe)
     EXPECT_TRUE(result.bytes == sample_text());
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteSource, ByteSourceGzip, testing::Values(INFLATE_FASTEST, INFLATE_ZLIB),
+INSTANTIATE_TEST_SUITE_P(byte_source, ByteSourceGzip, testing::Values(INFLATE_FASTEST, INFLATE_ZLIB),
                          [](const testing::TestParamInfo<GzipInflater>& info) {
                              return std::string(info.param == INFLATE_ZLIB ? "zlib" : "fastest");
                          });
 
-TEST(ByteSource, OtherFormatsCutShortOrChangedAreErrors)
+TEST(byte_source, OtherFormatsCutShortOrChangedAreErrors)
 {
     const FormatCase formats[] = {{"bzip2", "bzip2", "bzip2 -c"}, {"xz", "xz", "xz -c"}, {"zstd", "zstd", "zstd -q -c"}};
     for (const FormatCase& format : formats) {
@@ -209,7 +209,7 @@ TEST(ByteSource, OtherFormatsCutShortOrChangedAreErrors)
     }
 }
 
-TEST(ByteSource, ReadErrorGivesTheSystemsReason)
+TEST(byte_source, ReadErrorGivesTheSystemsReason)
 {
     FILE* folder = fopen(scratch_folder().c_str(), "rb"); // opens on Linux; reading fails
     ASSERT_NE(folder, nullptr);

@@ -122,12 +122,12 @@ class SequenceReaderCase : public testing::TestWithParam<ReaderCase> {};
 
 TEST_P(SequenceReaderCase, GivesItsEvents) { EXPECT_EQ(transcript_of(GetParam().text), GetParam().events); }
 
-INSTANTIATE_TEST_SUITE_P(SequenceReader, SequenceReaderCase, testing::ValuesIn(CASES),
+INSTANTIATE_TEST_SUITE_P(sequence_reader, SequenceReaderCase, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 
 // Records, lines, CR LF pairs and headers cut by the end of a block at every
 // offset near it, read from a file and from a pipe.
-TEST(SequenceReader, BlockBoundariesFallAnywhere)
+TEST(sequence_reader, BlockBoundariesFallAnywhere)
 {
     const std::string long_name = std::string(1000, 'n');
     for (size_t shift = 0; shift < 24; ++shift) {
@@ -148,7 +148,7 @@ TEST(SequenceReader, BlockBoundariesFallAnywhere)
     }
 }
 
-TEST(SequenceReader, GzipGivesTheSameEventsAsPlainText)
+TEST(sequence_reader, GzipGivesTheSameEventsAsPlainText)
 {
     const std::string text = random_fasta(3 * BLOCK + 12345, 9);
     const std::string expected = expected_transcript(text);
@@ -164,7 +164,7 @@ TEST(SequenceReader, GzipGivesTheSameEventsAsPlainText)
     }
 }
 
-TEST(SequenceReader, DamagedGzipEndsInAnError)
+TEST(sequence_reader, DamagedGzipEndsInAnError)
 {
     const std::string gzip = filtered("gzip -c", random_fasta(2 * BLOCK, 3));
     const auto last_line = [](const std::string& transcript) { return transcript.substr(transcript.rfind('\n') + 1); };
@@ -175,7 +175,7 @@ TEST(SequenceReader, DamagedGzipEndsInAnError)
     EXPECT_EQ(last_line(transcript_of(gzip + "junk")), "ERROR: trailing data after compressed stream");
 }
 
-TEST(SequenceReader, PlainSequenceIsNamedAfterItsFile)
+TEST(sequence_reader, PlainSequenceIsNamedAfterItsFile)
 {
     EXPECT_EQ(transcript_of("ACGT\n", "lambda.txt"), ">lambda.txt:ACGT\nEND");
     EXPECT_EQ(transcript_of(filtered("gzip -c", "ACGT\n"), "lambda.txt.gz"), ">lambda.txt.gz:ACGT\nEND");
@@ -183,7 +183,7 @@ TEST(SequenceReader, PlainSequenceIsNamedAfterItsFile)
     EXPECT_EQ(transcript_of(filtered("gzip -c", std::string("\0\1\2", 3))), "ERROR: binary data, not sequence text");
 }
 
-TEST(SequenceReader, StandardInputIsNamedStdin)
+TEST(sequence_reader, StandardInputIsNamedStdin)
 {
     const std::string path = write_file("stdin.txt", "acgt\n");
     const int saved = dup(0);
@@ -195,7 +195,7 @@ TEST(SequenceReader, StandardInputIsNamedStdin)
     EXPECT_EQ(transcript, ">stdin:ACGT\nEND");
 }
 
-TEST(SequenceReader, MissingFileCannotBeOpened)
+TEST(sequence_reader, MissingFileCannotBeOpened)
 {
     EXPECT_EQ(transcript_of_path((scratch_folder() / "no-such-file").string()), std::string("OPEN: ") + strerror(ENOENT));
 }
