@@ -21,6 +21,7 @@
 
 #include "input/base_filter.h"
 #include "input/byte_source.h"
+#include "input/sequence_reader.h"
 
 namespace {
 
@@ -139,6 +140,22 @@ Pass read_fread(const char* path, Consumer* consumer)
     return pass;
 }
 
+// The whole reader: events of the file, counted as `text_bytes` of text.
+Pass read_events(const char* path, uint64_t text_bytes, uint64_t& bases)
+{
+    auto reader = std::make_unique<SequenceReader>();
+    if (!open_sequence_reader(*reader, path)) return {0, sequence_reader_error(*reader)};
+    const uint8_t* codes;
+    size_t count;
+    SequenceEvent event;
+    bases = 0;
+    while ((event = next_sequence_event(*reader, &codes, &count)) == SEQUENCE_RECORD || event == SEQUENCE_BASES)
+        bases += count;
+    Pass pass{text_bytes, event == SEQUENCE_ERROR ? sequence_reader_error(*reader) : ""};
+    close_sequence_reader(*reader);
+    return pass;
+}
+
 double baseline = 0;
 
 template <class Run> void report(const char* name, Run run)
@@ -187,6 +204,12 @@ int main(int argc, char** argv)
         fclose(in);
         fclose(out);
     }
+    uint64_t text_bytes = 0, bases = 0;
+    if (FILE* file = fopen(plain.c_str(), "rb")) {
+        fseek(file, 0, SEEK_END);
+        text_bytes = static_cast<uint64_t>(ftell(file));
+        fclose(file);
+    }
     auto consumer = std::make_unique<Consumer>();
     Consumer* work = consumer.get();
     report("fread, uncompressed", [&] { return read_fread(plain.c_str(), nullptr); });
@@ -197,13 +220,16 @@ int main(int argc, char** argv)
         report("ByteSource, bgzip, zlib", [&] { return read_source(argv[2], INFLATE_ZLIB, nullptr); });
         report("ByteSource, bgzip, fastest", [&] { return read_source(argv[2], INFLATE_FASTEST, nullptr); });
     }
+    report("SequenceReader events, uncompressed", [&] { return read_events(plain.c_str(), text_bytes, bases); });
+    report("SequenceReader events, gzip fastest", [&] { return read_events(gzip, text_bytes, bases); });
     report("consumer alone (fread, uncompressed)", [&] { return read_fread(plain.c_str(), work); });
     report("gzip zlib + consumer, one thread", [&] { return read_source(gzip, INFLATE_ZLIB, work); });
     report("gzip zlib + consumer, two threads", [&] { return read_source_threaded(gzip, INFLATE_ZLIB, *work); });
     report("gzip fastest + consumer, one thread", [&] { return read_source(gzip, INFLATE_FASTEST, work); });
     report("gzip fastest + consumer, two threads",
            [&] { return read_source_threaded(gzip, INFLATE_FASTEST, *work); });
-    printf("(consumer checksum %llu)\n", static_cast<unsigned long long>(consumer->sum));
+    printf("(%llu bases; consumer checksum %llu)\n", static_cast<unsigned long long>(bases),
+           static_cast<unsigned long long>(consumer->sum));
     remove(plain.c_str());
     return 0;
 }

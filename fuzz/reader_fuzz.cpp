@@ -45,8 +45,9 @@ std::string plain_transcript(const std::string& text, const std::string& file_na
         if (line_end == std::string::npos) line_end = text.size();
         const std::string line = text.substr(at, line_end - at);
         if (line[0] == '>') {
-            const size_t word = line.find_first_not_of(" \t\r\v\f", 1);
-            const size_t word_end = word == std::string::npos ? word : line.find_first_of(" \t\r\v\f", word);
+            const std::string blanks(" \t\r\v\f\0", 6);
+            const size_t word = line.find_first_not_of(blanks, 1);
+            const size_t word_end = word == std::string::npos ? word : line.find_first_of(blanks, word);
             transcript += std::string(transcript.empty() ? "" : "\n") + ">" +
                           (word == std::string::npos ? "unnamed" : line.substr(word, word_end - word)) + ":";
         } else {

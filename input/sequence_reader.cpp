@@ -139,7 +139,9 @@ int read_start(SequenceReader& reader)
     return begin_record(reader);
 }
 
-bool ends_word(uint8_t byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\v' || byte == '\f'; }
+// Blanks end the name; so does a NUL byte past the first block, which would
+// end the name as a C string anyway.
+bool ends_word(uint8_t byte) { return byte == ' ' || byte == 0 || (byte >= '\t' && byte <= '\r' && byte != '\n'); }
 
 // A header line ends: its record begins. A header with no word names its
 // record "unnamed".

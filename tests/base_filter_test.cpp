@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct TableCase {
     const std::array<uint8_t, 256>* table;
     bool sequence;
 };
+
+std::ostream& operator<<(std::ostream& stream, const TableCase& table) { return stream << table.name; }
 
 const TableCase TABLES[] = {{"dialogue", &DIALOGUE_BASE_CODES, false}, {"sequence", &SEQUENCE_BASE_CODES, true}};
 
