@@ -41,7 +41,10 @@ struct Consumer {
     uint64_t sum = 0;
     void take(const uint8_t* bytes, size_t length)
     {
-        const size_t count = filter_bases(SEQUENCE_BASE_CODES, bytes, length, codes);
+        take_codes(codes, filter_bases(SEQUENCE_BASE_CODES, bytes, length, codes));
+    }
+    void take_codes(const uint8_t* codes, size_t count)
+    {
         for (size_t i = 0; i < count; ++i) {
             codon = (codon << 2 | (codes[i] & 3)) & 63;
             sum += table[codon];
@@ -140,8 +143,9 @@ Pass read_fread(const char* path, Consumer* consumer)
     return pass;
 }
 
-// The whole reader: events of the file, counted as `text_bytes` of text.
-Pass read_events(const char* path, uint64_t text_bytes, uint64_t& bases)
+// The whole reader: events of the file, counted as `text_bytes` of text;
+// `consumer` (when given) takes every run of bases.
+Pass read_events(const char* path, uint64_t text_bytes, uint64_t& bases, Consumer* consumer = nullptr)
 {
     auto reader = std::make_unique<SequenceReader>();
     if (!open_sequence_reader(*reader, path)) return {0, sequence_reader_error(*reader)};
@@ -149,8 +153,10 @@ Pass read_events(const char* path, uint64_t text_bytes, uint64_t& bases)
     size_t count;
     SequenceEvent event;
     bases = 0;
-    while ((event = next_sequence_event(*reader, &codes, &count)) == SEQUENCE_RECORD || event == SEQUENCE_BASES)
+    while ((event = next_sequence_event(*reader, &codes, &count)) == SEQUENCE_RECORD || event == SEQUENCE_BASES) {
+        if (consumer != nullptr) consumer->take_codes(codes, count);
         bases += count;
+    }
     Pass pass{text_bytes, event == SEQUENCE_ERROR ? sequence_reader_error(*reader) : ""};
     close_sequence_reader(*reader);
     return pass;
@@ -228,6 +234,9 @@ int main(int argc, char** argv)
     report("gzip fastest + consumer, one thread", [&] { return read_source(gzip, INFLATE_FASTEST, work); });
     report("gzip fastest + consumer, two threads",
            [&] { return read_source_threaded(gzip, INFLATE_FASTEST, *work); });
+    report("SequenceReader + consumer, uncompressed",
+           [&] { return read_events(plain.c_str(), text_bytes, bases, work); });
+    report("SequenceReader + consumer, gzip fastest", [&] { return read_events(gzip, text_bytes, bases, work); });
     printf("(%llu bases; consumer checksum %llu)\n", static_cast<unsigned long long>(bases),
            static_cast<unsigned long long>(consumer->sum));
     remove(plain.c_str());

@@ -20,7 +20,7 @@ enum ByteFormat { BYTES_PLAIN, BYTES_GZIP, BYTES_BZIP2, BYTES_XZ, BYTES_ZSTD };
 enum GzipInflater { INFLATE_FASTEST, INFLATE_ZLIB };
 
 struct ByteSource {
-    static constexpr size_t INPUT_SIZE = 1 << 17;
+    static constexpr size_t INPUT_SIZE = 1 << 16;
     static constexpr size_t DECODER_SIZE = 96 << 10; // ISA-L's inflate state is the largest, 85 KiB
     FILE* file;
     ByteFormat format;

@@ -61,17 +61,18 @@ SequenceEvent fail(SequenceReader& reader, const char* format, ...)
 // the state is READER_FAILED). Binary data is told by the first block.
 bool refill(SequenceReader& reader)
 {
-    const size_t got = read_bytes(reader.source, reader.block, SequenceReader::BLOCK_SIZE);
+    const uint8_t* block = nullptr;
+    const size_t got = next_block(reader.ahead, &block);
     if (got == 0) {
         if (byte_source_error(reader.source) != nullptr) fail(reader, "%s", byte_source_error(reader.source));
         return false;
     }
-    reader.next = reader.block;
-    reader.end = reader.block + got;
+    reader.next = block;
+    reader.end = block + got;
     if (!reader.first_block_checked) {
         reader.first_block_checked = true;
         for (size_t i = 0; i < got; ++i)
-            if (BINARY_BYTE[reader.block[i]]) {
+            if (BINARY_BYTE[block[i]]) {
                 fail(reader, "binary data, not sequence text");
                 return false;
             }
@@ -229,7 +230,8 @@ bool open_sequence_reader(SequenceReader& reader, const char* path)
     reader.state = READER_START;
     reader.fasta = reader.at_line_start = reader.first_block_checked = reader.name_word_done = false;
     reader.in_record = false;
-    reader.next = reader.end = reader.block;
+    reader.next = reader.end = nullptr;
+    reader.ahead.threaded = false;
     reader.name_length = 0;
     reader.letters = reader.other_letters = 0;
     reader.name[0] = 0;
@@ -244,7 +246,12 @@ bool open_sequence_reader(SequenceReader& reader, const char* path)
     const char* slash = strrchr(path, '/');
     snprintf(reader.file_name, sizeof reader.file_name, "%s", standard_input ? "stdin" : slash ? slash + 1 : path);
     open_byte_source(reader.source, reader.file);
-    if (byte_source_error(reader.source) != nullptr) fail(reader, "%s", byte_source_error(reader.source));
+    if (byte_source_error(reader.source) != nullptr) {
+        fail(reader, "%s", byte_source_error(reader.source));
+        return true;
+    }
+    // Plain text is read far faster than it is used; decompression is not.
+    start_read_ahead(reader.ahead, reader.source, byte_source_compressed(reader.source));
     return true;
 }
 
@@ -272,11 +279,12 @@ const char* sequence_record_name(const SequenceReader& reader) { return reader.n
 
 const char* sequence_reader_error(const SequenceReader& reader) { return reader.error; }
 
-uint64_t sequence_bytes_consumed(const SequenceReader& reader) { return reader.source.consumed; }
+uint64_t sequence_bytes_consumed(const SequenceReader& reader) { return read_ahead_consumed(reader.ahead); }
 
 void close_sequence_reader(SequenceReader& reader)
 {
     if (reader.file == nullptr) return;
+    stop_read_ahead(reader.ahead);
     close_byte_source(reader.source);
     if (reader.owns_file) fclose(reader.file);
     reader.file = nullptr;

@@ -12,15 +12,18 @@
 #include <cstdio>
 
 #include "byte_source.h"
+#include "read_ahead.h"
 
 enum SequenceEvent { SEQUENCE_RECORD, SEQUENCE_BASES, SEQUENCE_END, SEQUENCE_ERROR };
 
 enum ReaderState { READER_START, READER_HEADER, READER_SEQUENCE, READER_DONE, READER_FAILED };
 
+// About 420 KiB: keep it static or on the heap, not on a thread's stack.
 struct SequenceReader {
-    static constexpr size_t BLOCK_SIZE = 1 << 16;
+    static constexpr size_t BLOCK_SIZE = ReadAhead::SLOT_SIZE;
     static constexpr size_t NAME_CAPACITY = 1024;
     ByteSource source;
+    ReadAhead ahead;            // the blocks of `source`; read on a second thread when compressed
     FILE* file;
     bool owns_file;             // false for standard input
     ReaderState state;
@@ -29,7 +32,7 @@ struct SequenceReader {
     bool first_block_checked;   // the first block was checked for binary bytes
     bool name_word_done;        // the header's first word has ended
     bool in_record;
-    const uint8_t* next;        // unread part of `block`
+    const uint8_t* next;        // unread part of the block from `ahead`
     const uint8_t* end;
     size_t name_length;
     uint32_t letters;           // letters seen in the record, counted up to PROTEIN_CHECK_LETTERS
@@ -38,7 +41,6 @@ struct SequenceReader {
     char name[NAME_CAPACITY + 1];
     char error_text[NAME_CAPACITY + 96];
     const char* error;
-    uint8_t block[BLOCK_SIZE];
     uint8_t codes[BLOCK_SIZE];
 };
 

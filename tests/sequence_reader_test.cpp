@@ -201,3 +201,37 @@ TEST(sequence_reader, MissingFileCannotBeOpened)
 }
 
 } // namespace
+
+namespace {
+
+// A compressed file is read ahead on a second thread: closing the reader in
+// the middle must stop it, and the bytes consumed must come to the file's
+// size by the end.
+TEST(sequence_reader, ClosingEarlyStopsTheReadAhead)
+{
+    const std::string gzip = filtered("gzip -1 -c", random_fasta(40 * BLOCK, 13));
+    const std::string path = write_file("early-close.fa.gz", gzip);
+    auto reader = std::make_unique<SequenceReader>();
+    for (int events = 0; events < 4; ++events) {
+        ASSERT_TRUE(open_sequence_reader(*reader, path.c_str()));
+        const uint8_t* bases;
+        size_t count;
+        for (int event = 0; event < events; ++event)
+            ASSERT_NE(next_sequence_event(*reader, &bases, &count), SEQUENCE_ERROR);
+        close_sequence_reader(*reader);
+    }
+    ASSERT_TRUE(open_sequence_reader(*reader, path.c_str()));
+    const uint8_t* bases;
+    size_t count;
+    uint64_t last = 0;
+    SequenceEvent event;
+    while ((event = next_sequence_event(*reader, &bases, &count)) != SEQUENCE_END) {
+        ASSERT_NE(event, SEQUENCE_ERROR) << sequence_reader_error(*reader);
+        EXPECT_GE(sequence_bytes_consumed(*reader), last);
+        last = sequence_bytes_consumed(*reader);
+    }
+    EXPECT_EQ(sequence_bytes_consumed(*reader), gzip.size());
+    close_sequence_reader(*reader);
+}
+
+} // namespace
