@@ -1,0 +1,236 @@
+#include "options.h"
+
+#include "../translate/genetic_codes.h"
+
+#include <getopt.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char USAGE[] =
+    "Usage: orfweigh [OPTIONS] [FILE...]\n"
+    "Finds likely secreted proteins in all six reading frames of DNA: open reading\n"
+    "frames whose N-terminus looks like a signal sequence.\n"
+    "\n"
+    "FILE is FASTA or plain sequence, plain or compressed (gzip, bgzip), recognised\n"
+    "by its content. Each FASTA record is its own sequence. '-' or no FILE reads\n"
+    "standard input. Without any argument, orfweigh asks its questions on the console.\n"
+    "\n"
+    "Options:\n"
+    "  -t, --table NAME       signal-sequence table: eukaryotic (0), gram-negative (1)\n"
+    "                         or gram-positive (2) [eukaryotic]\n"
+    "  -w, --min-weight N     write a protein only if its best window weighs at least N;\n"
+    "                         0 to 4087, 1196 or 627 by table [1000, 270, 130 by table]\n"
+    "  -s, --max-slides N     window positions tried after the K/R run (0 means 1) [10]\n"
+    "  -d, --max-distance N   a K or R must follow the M within N residues\n"
+    "                         (0 means 10) [10]\n"
+    "  -l, --min-length N     shortest protein, in amino acids with the stop,\n"
+    "                         1 to 1000000 [40]\n"
+    "  -x, --exclude LETTERS  leave out proteins holding these amino acids,\n"
+    "                         e.g. W,P,N or WPN [none]\n"
+    "  -g, --code N           NCBI genetic code (translation table) [1]; proteins\n"
+    "                         start at ATG (M) in every code\n"
+    "  -o, --output FILE      write the records to FILE [standard output]\n"
+    "  -f, --format FMT       text, tsv or gff3 [text]\n"
+    "  -q, --quiet            no progress display\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  orfweigh genome.fa.gz > proteins.txt\n"
+    "  orfweigh -t gram-negative -f gff3 -o proteins.gff3 genome.fa.gz\n"
+    "  orfweigh -f tsv -l 60 -x W,C contigs.fa | sort -t$'\\t' -k7,7nr | head\n"
+    "\n"
+    "Exit status: 0 done; 1 bad option or unreadable FILE; 3 done, but a stretch of\n"
+    "over 1000000 codons without a stop was left out; 4 input or output failed.\n"
+    "See orfweigh(1) for the formats.\n";
+
+const option LONG_OPTIONS[] = {
+    {"table", required_argument, nullptr, 't'},      {"min-weight", required_argument, nullptr, 'w'},
+    {"max-slides", required_argument, nullptr, 's'}, {"max-distance", required_argument, nullptr, 'd'},
+    {"min-length", required_argument, nullptr, 'l'}, {"exclude", required_argument, nullptr, 'x'},
+    {"code", required_argument, nullptr, 'g'},       {"output", required_argument, nullptr, 'o'},
+    {"format", required_argument, nullptr, 'f'},     {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The leading ':' makes a missing value come back as ':' rather than '?'.
+const char SHORT_OPTIONS[] = ":t:w:s:d:l:x:g:o:f:qhV";
+
+// "an NCBI genetic code: 1-6, 9-16, ..." for the message on a bad --code.
+const char* known_genetic_codes()
+{
+    static char text[160];
+    const int prefix = snprintf(text, sizeof text, "an NCBI genetic code: ");
+    genetic_code_numbers_text(text + prefix, sizeof text - static_cast<size_t>(prefix));
+    return text;
+}
+
+// The long name of a short option, for messages.
+const char* long_name(int short_option)
+{
+    for (const option* o = LONG_OPTIONS; o->name != nullptr; ++o)
+        if (o->val == short_option) return o->name;
+    return "?";
+}
+
+int refuse(int short_option, const char* value, const char* allowed)
+{
+    fprintf(stderr, "orfweigh: invalid value '%s' for -%c/--%s: %s\n", value, short_option, long_name(short_option),
+            allowed);
+    fputs("Try 'orfweigh --help'.\n", stderr);
+    return STATUS_BAD_ANSWER;
+}
+
+// A whole decimal number from 0 to `largest`: digits only, no sign, no blanks.
+bool parse_number(const char* text, uint64_t largest, uint64_t& value)
+{
+    if (*text == '\0') return false;
+    value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(*c - '0');
+        if (value > largest) return false;
+    }
+    return true;
+}
+
+bool parse_uint32(const char* text, uint32_t& value)
+{
+    uint64_t number;
+    if (!parse_number(text, UINT32_MAX, number)) return false;
+    value = static_cast<uint32_t>(number);
+    return true;
+}
+
+int table_of(const char* text)
+{
+    for (int table = 0; table < TABLE_COUNT; ++table) {
+        const char digit[2] = {static_cast<char>('0' + table), '\0'};
+        if (strcmp(text, TABLE_NAMES[table]) == 0 || strcmp(text, digit) == 0) return table;
+    }
+    return -1;
+}
+
+// Letters of the twenty amino acids, either case, separated by nothing, commas
+// or blanks.
+bool parse_exclusions(const char* text, RunSettings& settings)
+{
+    static const char AMINO_ACIDS[] = "ACDEFGHIKLMNPQRSTVWY";
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == ',' || *c == ' ') continue;
+        const char letter = *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c;
+        if (letter == '\0' || strchr(AMINO_ACIDS, letter) == nullptr) return false;
+        if (settings.excluded[letter - 'A'] == 0) ++settings.excluded_count;
+        settings.excluded[letter - 'A'] = 1;
+    }
+    return true;
+}
+
+} // namespace
+
+int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptions& options)
+{
+    settings = RunSettings{};
+    settings.table_index = 0;
+    settings.max_slides = 10;
+    settings.max_distance = 10;
+    settings.min_length = 40;
+    const char* weight_text = nullptr;
+
+    opterr = 0; // messages are our own
+    optind = 1;
+    int c;
+    while ((c = getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, nullptr)) != -1) {
+        uint64_t number = 0;
+        switch (c) {
+        case 't':
+            settings.table_index = table_of(optarg);
+            if (settings.table_index < 0)
+                return refuse(c, optarg, "eukaryotic, gram-negative, gram-positive, or 0, 1, 2");
+            break;
+        case 'w':
+            weight_text = optarg; // checked once the table is known
+            break;
+        case 's':
+            if (!parse_uint32(optarg, settings.max_slides))
+                return refuse(c, optarg, "a whole number from 0 to 4294967295");
+            break;
+        case 'd':
+            if (!parse_uint32(optarg, settings.max_distance))
+                return refuse(c, optarg, "a whole number from 0 to 4294967295");
+            break;
+        case 'l':
+            if (!parse_number(optarg, LONG_REGION_LIMIT, number) || number == 0)
+                return refuse(c, optarg, "a whole number from 1 to 1000000");
+            settings.min_length = static_cast<uint32_t>(number);
+            break;
+        case 'x':
+            if (!parse_exclusions(optarg, settings))
+                return refuse(c, optarg, "letters of the twenty amino acids, e.g. W,P,N or WPN");
+            break;
+        case 'g':
+            if (!parse_number(optarg, 1000, number) || genetic_code_name(static_cast<int>(number)) == nullptr)
+                return refuse(c, optarg, known_genetic_codes());
+            options.genetic_code = static_cast<int>(number);
+            break;
+        case 'o':
+            if (*optarg == '\0') return refuse(c, optarg, "a file name");
+            options.output_path = optarg;
+            break;
+        case 'f':
+            if (strcmp(optarg, "text") == 0)
+                options.format = &TEXT_RECORDS;
+            else if (strcmp(optarg, "tsv") == 0)
+                options.format = &TSV_RECORDS;
+            else if (strcmp(optarg, "gff3") == 0)
+                options.format = &GFF3_RECORDS;
+            else
+                return refuse(c, optarg, "text, tsv or gff3");
+            break;
+        case 'q':
+            options.quiet = true;
+            break;
+        case 'h':
+            fputs(USAGE, stdout);
+            return fflush(stdout) == 0 ? STATUS_NORMAL : STATUS_IO_ERROR;
+        case 'V':
+            fputs("orfweigh " ORFWEIGH_VERSION "\n", stdout);
+            return fflush(stdout) == 0 ? STATUS_NORMAL : STATUS_IO_ERROR;
+        default: {
+            // optopt holds the short option in question; 0 for a long one,
+            // which is then the last argument read.
+            const char* argument = argv[optind - 1];
+            if (c == ':')
+                fprintf(stderr, "orfweigh: option '%s' needs a value\n", argument);
+            else if (optopt != 0)
+                fprintf(stderr, "orfweigh: unknown option '-%c'\n", optopt);
+            else
+                fprintf(stderr, "orfweigh: unknown option '%s'\n", argument);
+            fputs("Try 'orfweigh --help'.\n", stderr);
+            return STATUS_BAD_ANSWER;
+        }
+        }
+    }
+
+    const uint32_t largest = MAX_WEIGHT[settings.table_index];
+    settings.min_weight = DEFAULT_WEIGHT[settings.table_index];
+    if (weight_text != nullptr) {
+        uint64_t weight;
+        if (!parse_number(weight_text, largest, weight)) {
+            char allowed[96];
+            snprintf(allowed, sizeof allowed, "a whole number from 0 to %u with the %s table", largest,
+                     TABLE_NAMES[settings.table_index]);
+            return refuse('w', weight_text, allowed);
+        }
+        settings.min_weight = static_cast<uint32_t>(weight);
+    }
+    apply_setting_defaults(settings);
+    options.files = argv + optind;
+    options.file_count = argc - optind;
+    return OPTIONS_RUN;
+}

@@ -1,0 +1,29 @@
+// Options of the command-line mode, read with getopt_long and checked
+// strictly before any file is opened.
+#pragma once
+
+#include "../core/run.h"
+#include "../output/record_format.h"
+
+struct CommandLineOptions {
+    const char* output_path = nullptr; // null: standard output
+    const RecordFormat* format = &TEXT_RECORDS;
+    bool quiet = false;
+    int genetic_code = 1; // NCBI translation table
+    char** files = nullptr; // the FILE arguments; none means standard input
+    int file_count = 0;
+};
+
+// Default minimum weight of each table: about the same share of candidates
+// passes as 1000 lets through with the eukaryotic table (see
+// bench/derive_default_weights).
+constexpr uint32_t DEFAULT_WEIGHT[TABLE_COUNT] = {1000, 270, 130};
+
+// What parse_options() decided.
+constexpr int OPTIONS_RUN = -1; // go on and read the files
+
+// Fills `settings` (defaults applied) and `options` from the arguments.
+// Returns OPTIONS_RUN, or the exit status to end with at once: 0 after
+// --help or --version, STATUS_BAD_ANSWER after an error (the message
+// printed: one line naming the option and what is allowed, then a hint).
+int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptions& options);

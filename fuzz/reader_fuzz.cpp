@@ -1,0 +1,110 @@
+// Fuzz target: the sequence reader on arbitrary file bytes, compressed or not.
+//
+// Invariants on every input: codes are below 5, runs are non-empty and fit a
+// block, bases never come before a record, names are non-empty words of at
+// most 1024 bytes, an error comes with a reason and stays. When the reader
+// ends cleanly on text that is not compressed, its events must be those of a
+// plain re-reading of the whole text line by line.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "input/base_filter.h"
+#include "input/sequence_reader.h"
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+void append_codes(std::string& transcript, const std::string& line)
+{
+    for (char c : line) {
+        const uint8_t code = SEQUENCE_BASE_CODES[static_cast<uint8_t>(c)];
+        if (code != BASE_SKIP) transcript += "ACGTN"[code];
+    }
+}
+
+// The events of a FASTA text, or of a plain one named `file_name`.
+std::string plain_transcript(const std::string& text, const std::string& file_name)
+{
+    size_t at = 0;
+    while (at < text.size() && is_blank(text[at])) ++at;
+    if (at == text.size()) return "";
+    std::string transcript;
+    if (text[at] != '>') {
+        transcript = ">" + file_name + ":";
+        append_codes(transcript, text.substr(at));
+        return transcript + "\n";
+    }
+    while (at < text.size()) {
+        size_t line_end = text.find('\n', at);
+        if (line_end == std::string::npos) line_end = text.size();
+        const std::string line = text.substr(at, line_end - at);
+        if (line[0] == '>') {
+            const std::string blanks(" \t\r\v\f\0", 6);
+            const size_t word = line.find_first_not_of(blanks, 1);
+            const size_t word_end = word == std::string::npos ? word : line.find_first_of(blanks, word);
+            transcript += std::string(transcript.empty() ? "" : "\n") + ">" +
+                          (word == std::string::npos ? "unnamed" : line.substr(word, word_end - word)) + ":";
+        } else {
+            append_codes(transcript, line);
+        }
+        at = line_end + 1;
+    }
+    return transcript + "\n";
+}
+
+bool compressed(const uint8_t* data, size_t size)
+{
+    const auto starts = [&](const char* magic, size_t length) { return size >= length && memcmp(data, magic, length) == 0; };
+    return starts("\x1f\x8b", 2) || starts("BZh", 3) || starts("\xfd" "7zXZ\0", 6) || starts("\x28\xb5\x2f\xfd", 4);
+}
+
+SequenceReader reader;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const int fd = memfd_create("reader_fuzz", 0);
+    if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size) || lseek(fd, 0, SEEK_SET) != 0) abort();
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (!open_sequence_reader(reader, path.c_str())) abort();
+    std::string transcript;
+    bool in_record = false;
+    SequenceEvent event;
+    for (;;) {
+        const uint8_t* bases = nullptr;
+        size_t count = 0;
+        event = next_sequence_event(reader, &bases, &count);
+        if (event == SEQUENCE_RECORD) {
+            const size_t length = strlen(sequence_record_name(reader));
+            if (length == 0 || length > SequenceReader::NAME_CAPACITY) abort();
+            transcript += std::string(in_record ? "\n" : "") + ">" + sequence_record_name(reader) + ":";
+            in_record = true;
+        } else if (event == SEQUENCE_BASES) {
+            if (!in_record || count == 0 || count > SequenceReader::BLOCK_SIZE) abort();
+            for (size_t i = 0; i < count; ++i) {
+                if (bases[i] > BASE_UNKNOWN) abort();
+                transcript += "ACGTN"[bases[i]];
+            }
+        } else {
+            break;
+        }
+    }
+    if ((event == SEQUENCE_ERROR) != (sequence_reader_error(reader) != nullptr)) abort();
+    const uint8_t* bases = nullptr;
+    size_t count = 0;
+    if (next_sequence_event(reader, &bases, &count) != event || count != 0) abort(); // the end stays the end
+    if (in_record) transcript += "\n";
+    close_sequence_reader(reader);
+    close(fd);
+    if (event == SEQUENCE_END && !compressed(data, size) &&
+        transcript != plain_transcript(std::string(reinterpret_cast<const char*>(data), size), std::to_string(fd)))
+        abort();
+    return 0;
+}

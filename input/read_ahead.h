@@ -1,0 +1,52 @@
+// Read-ahead: decompression on a second thread, so that it overlaps with the
+// work done on the bytes instead of adding to it (inflate_bench: gzip with a
+// translation stand-in behind it runs about 1.6 times as fast this way).
+//
+// The thread fills a ring of three fixed blocks from a ByteSource; the
+// reading thread takes them in order and holds one at a time. Without a
+// thread (not asked for, or none could be started) the same calls read each
+// block on the caller's thread.
+#pragma once
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "byte_source.h"
+
+struct ReadAhead {
+    static constexpr int SLOTS = 3;
+    static constexpr size_t SLOT_SIZE = 1 << 16;
+    ByteSource* source;
+    bool threaded;
+    bool holding;           // the reading thread holds the block emptied % SLOTS
+    bool done;              // the source gave its last block (or an error)
+    bool stop;              // the reading thread wants no more blocks
+    uint64_t filled;        // blocks handed over so far
+    uint64_t emptied;       // blocks given back so far
+    uint64_t consumed;      // the source's file bytes read, as of the last block handed over
+    pthread_t thread;
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    size_t sizes[SLOTS];
+    uint8_t slots[SLOTS][SLOT_SIZE];
+};
+
+// Starts handing out the bytes of `source`, which must be open; with a
+// second thread when `threaded` is true and one can be started.
+void start_read_ahead(ReadAhead& ahead, ByteSource& source, bool threaded);
+
+// Gives back the block handed out last and hands out the next: *block gets
+// its start, the return value its length, valid until the next call. 0 at
+// the end of the input or on an error; then byte_source_error() of the
+// source may be read.
+size_t next_block(ReadAhead& ahead, const uint8_t** block);
+
+// The file bytes read so far, safe to ask while the thread runs.
+uint64_t read_ahead_consumed(const ReadAhead& ahead);
+
+// Ends the thread, after the read it may be in has returned.
+void stop_read_ahead(ReadAhead& ahead);

@@ -1,0 +1,291 @@
+#include "sequence_reader.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+#include "base_filter.h"
+
+namespace {
+
+// A record is judged nucleotide or protein on its first 1000 letters, or at
+// its end on all of them when it has 10 to 999.
+constexpr uint32_t PROTEIN_CHECK_LETTERS = 1000;
+constexpr uint32_t PROTEIN_CHECK_MIN_LETTERS = 10;
+
+enum LetterClass : uint8_t { NOT_LETTER, NUCLEOTIDE_LETTER, OTHER_LETTER };
+
+constexpr std::array<uint8_t, 256> make_letter_classes()
+{
+    std::array<uint8_t, 256> classes{};
+    for (int byte = 'A'; byte <= 'Z'; ++byte) classes[byte] = classes[byte | 0x20] = OTHER_LETTER;
+    for (const char* letter = "ACGTUN"; *letter != 0; ++letter)
+        classes[static_cast<uint8_t>(*letter)] = classes[static_cast<uint8_t>(*letter | 0x20)] = NUCLEOTIDE_LETTER;
+    return classes;
+}
+
+constexpr std::array<uint8_t, 256> LETTER_CLASS = make_letter_classes();
+
+// Control bytes that no sequence text holds: all below 0x20 but tab, line
+// feed, vertical tab, form feed and carriage return, and DEL.
+constexpr std::array<bool, 256> make_binary_bytes()
+{
+    std::array<bool, 256> binary{};
+    for (int byte = 0; byte < 0x20; ++byte) binary[byte] = byte < '\t' || byte > '\r';
+    binary[0x7f] = true;
+    return binary;
+}
+
+constexpr std::array<bool, 256> BINARY_BYTE = make_binary_bytes();
+
+// What a step of the reader returns besides an event: nothing to tell yet.
+constexpr int READ_ON = -1;
+
+bool is_blank(uint8_t byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+
+SequenceEvent fail(SequenceReader& reader, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+SequenceEvent fail(SequenceReader& reader, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(reader.error_text, sizeof reader.error_text, format, arguments);
+    va_end(arguments);
+    reader.error = reader.error_text;
+    reader.state = READER_FAILED;
+    return SEQUENCE_ERROR;
+}
+
+// Reads the next block; false at the end of the input or on an error (then
+// the state is READER_FAILED). Binary data is told by the first block.
+bool refill(SequenceReader& reader)
+{
+    const uint8_t* block = nullptr;
+    const size_t got = next_block(reader.ahead, &block);
+    if (got == 0) {
+        if (byte_source_error(reader.source) != nullptr) fail(reader, "%s", byte_source_error(reader.source));
+        return false;
+    }
+    reader.next = block;
+    reader.end = block + got;
+    if (!reader.first_block_checked) {
+        reader.first_block_checked = true;
+        for (size_t i = 0; i < got; ++i)
+            if (BINARY_BYTE[block[i]]) {
+                fail(reader, "binary data, not sequence text");
+                return false;
+            }
+    }
+    return true;
+}
+
+int begin_record(SequenceReader& reader)
+{
+    reader.in_record = true;
+    reader.letters = reader.other_letters = 0;
+    reader.state = READER_SEQUENCE;
+    reader.at_line_start = true;
+    return SEQUENCE_RECORD;
+}
+
+bool looks_like_protein(const SequenceReader& reader) { return 2 * reader.other_letters > reader.letters; }
+
+// Counts the letters of a run while the record's first letters are being
+// judged; false (with the error set) once they look like protein.
+bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
+{
+    if (reader.letters >= PROTEIN_CHECK_LETTERS) return true;
+    for (size_t i = 0; i < length && reader.letters < PROTEIN_CHECK_LETTERS; ++i) {
+        const uint8_t letter = LETTER_CLASS[bytes[i]];
+        reader.letters += letter != NOT_LETTER;
+        reader.other_letters += letter == OTHER_LETTER;
+    }
+    if (reader.letters < PROTEIN_CHECK_LETTERS || !looks_like_protein(reader)) return true;
+    fail(reader, "record '%s' looks like protein, not nucleotide sequence", reader.name);
+    return false;
+}
+
+// Ends the current record, if any; false (with the error set) when it was
+// too short to judge earlier and looks like protein.
+bool end_record(SequenceReader& reader)
+{
+    if (!reader.in_record) return true;
+    reader.in_record = false;
+    if (reader.letters >= PROTEIN_CHECK_MIN_LETTERS && reader.letters < PROTEIN_CHECK_LETTERS &&
+        looks_like_protein(reader)) {
+        fail(reader, "record '%s' looks like protein, not nucleotide sequence", reader.name);
+        return false;
+    }
+    return true;
+}
+
+// Before the first non-blank byte: it decides FASTA, FASTQ or plain text.
+int read_start(SequenceReader& reader)
+{
+    while (reader.next < reader.end && is_blank(*reader.next)) ++reader.next;
+    if (reader.next == reader.end) return READ_ON;
+    if (*reader.next == '@')
+        return fail(reader, "FASTQ, not FASTA; convert it first, for example with 'seqtk seq -a'");
+    if (*reader.next == '>') {
+        reader.fasta = true;
+        reader.state = READER_HEADER;
+        reader.name_length = 0;
+        reader.name_word_done = false;
+        ++reader.next;
+        return READ_ON;
+    }
+    reader.fasta = false;
+    memcpy(reader.name, reader.file_name, sizeof reader.file_name);
+    return begin_record(reader);
+}
+
+// Blanks end the name; so does a NUL byte past the first block, which would
+// end the name as a C string anyway.
+bool ends_word(uint8_t byte) { return byte == ' ' || byte == 0 || (byte >= '\t' && byte <= '\r' && byte != '\n'); }
+
+// A header line ends: its record begins. A header with no word names its
+// record "unnamed".
+int finish_header(SequenceReader& reader)
+{
+    if (reader.name_length == 0) {
+        memcpy(reader.name, "unnamed", sizeof "unnamed");
+    } else {
+        reader.name[reader.name_length] = 0;
+    }
+    return begin_record(reader);
+}
+
+// Takes the header's first word as the record's name; the rest of the line
+// is passed over with memchr. Returns SEQUENCE_RECORD once the line ends.
+int read_header(SequenceReader& reader)
+{
+    const uint8_t* newline = static_cast<const uint8_t*>(memchr(reader.next, '\n', reader.end - reader.next));
+    const uint8_t* line_end = newline != nullptr ? newline : reader.end;
+    const uint8_t* at = reader.next;
+    if (!reader.name_word_done) {
+        if (reader.name_length == 0)
+            while (at < line_end && ends_word(*at)) ++at;
+        const uint8_t* word = at;
+        while (at < line_end && !ends_word(*at)) ++at;
+        const size_t length = static_cast<size_t>(at - word);
+        if (reader.name_length + length > SequenceReader::NAME_CAPACITY)
+            return fail(reader, "record name longer than %zu characters", SequenceReader::NAME_CAPACITY);
+        memcpy(reader.name + reader.name_length, word, length);
+        reader.name_length += length;
+        reader.name_word_done = at < line_end;
+    }
+    reader.next = line_end;
+    if (newline == nullptr) return READ_ON; // the line goes on in the next block
+    ++reader.next;
+    return finish_header(reader);
+}
+
+// Sequence lines up to the next header, or to the end of the block. A '>'
+// starts a header only at the start of a line; elsewhere it is a byte that
+// the base filter skips. Plain sequence has no headers at all.
+int read_sequence(SequenceReader& reader, const uint8_t** bases, size_t* count)
+{
+    if (reader.fasta && reader.at_line_start && *reader.next == '>') {
+        if (!end_record(reader)) return SEQUENCE_ERROR;
+        reader.state = READER_HEADER;
+        reader.name_length = 0;
+        reader.name_word_done = false;
+        ++reader.next;
+        return READ_ON;
+    }
+    const uint8_t* stop = reader.end;
+    if (reader.fasta)
+        for (const uint8_t* at = reader.next + 1; at < reader.end; ++at) {
+            at = static_cast<const uint8_t*>(memchr(at, '>', reader.end - at));
+            if (at == nullptr) break;
+            if (at[-1] == '\n') {
+                stop = at;
+                break;
+            }
+        }
+    const size_t length = static_cast<size_t>(stop - reader.next);
+    if (!check_letters(reader, reader.next, length)) return SEQUENCE_ERROR;
+    *count = filter_bases(SEQUENCE_BASE_CODES, reader.next, length, reader.codes);
+    *bases = reader.codes;
+    reader.at_line_start = stop[-1] == '\n';
+    reader.next = stop;
+    return *count > 0 ? SEQUENCE_BASES : READ_ON;
+}
+
+// The input has ended: a header line without a line end still begins its
+// record, and the last record is judged if it was short.
+int read_end(SequenceReader& reader)
+{
+    if (reader.state == READER_HEADER) return finish_header(reader);
+    if (!end_record(reader)) return SEQUENCE_ERROR;
+    reader.state = READER_DONE;
+    return SEQUENCE_END;
+}
+
+} // namespace
+
+bool open_sequence_reader(SequenceReader& reader, const char* path)
+{
+    reader.state = READER_START;
+    reader.fasta = reader.at_line_start = reader.first_block_checked = reader.name_word_done = false;
+    reader.in_record = false;
+    reader.next = reader.end = nullptr;
+    reader.ahead.threaded = false;
+    reader.name_length = 0;
+    reader.letters = reader.other_letters = 0;
+    reader.name[0] = 0;
+    reader.error = nullptr;
+    const bool standard_input = strcmp(path, "-") == 0;
+    reader.owns_file = !standard_input;
+    reader.file = standard_input ? stdin : fopen(path, "rb");
+    if (reader.file == nullptr) {
+        fail(reader, "%s", strerror(errno));
+        return false;
+    }
+    const char* slash = strrchr(path, '/');
+    snprintf(reader.file_name, sizeof reader.file_name, "%s", standard_input ? "stdin" : slash ? slash + 1 : path);
+    open_byte_source(reader.source, reader.file);
+    if (byte_source_error(reader.source) != nullptr) {
+        fail(reader, "%s", byte_source_error(reader.source));
+        return true;
+    }
+    // Plain text is read far faster than it is used; decompression is not.
+    start_read_ahead(reader.ahead, reader.source, byte_source_compressed(reader.source));
+    return true;
+}
+
+SequenceEvent next_sequence_event(SequenceReader& reader, const uint8_t** bases, size_t* count)
+{
+    *bases = reader.codes;
+    *count = 0;
+    for (;;) {
+        if (reader.state == READER_FAILED) return SEQUENCE_ERROR;
+        if (reader.state == READER_DONE) return SEQUENCE_END;
+        int event = READ_ON;
+        if (reader.next == reader.end && !refill(reader))
+            event = reader.state == READER_FAILED ? SEQUENCE_ERROR : read_end(reader);
+        else if (reader.state == READER_START)
+            event = read_start(reader);
+        else if (reader.state == READER_HEADER)
+            event = read_header(reader);
+        else
+            event = read_sequence(reader, bases, count);
+        if (event != READ_ON) return static_cast<SequenceEvent>(event);
+    }
+}
+
+const char* sequence_record_name(const SequenceReader& reader) { return reader.name; }
+
+const char* sequence_reader_error(const SequenceReader& reader) { return reader.error; }
+
+uint64_t sequence_bytes_consumed(const SequenceReader& reader) { return read_ahead_consumed(reader.ahead); }
+
+void close_sequence_reader(SequenceReader& reader)
+{
+    if (reader.file == nullptr) return;
+    stop_read_ahead(reader.ahead);
+    close_byte_source(reader.source);
+    if (reader.owns_file) fclose(reader.file);
+    reader.file = nullptr;
+}

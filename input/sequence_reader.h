@@ -1,0 +1,68 @@
+// Sequence reader: a FASTA or plain sequence file, compressed or not, as a
+// stream of events (a record begins, a run of its base codes, the end), in
+// fixed memory however long a record is.
+//
+// The format is told by the content: after decompression, text whose first
+// non-blank byte is '>' is FASTA; any other text is one plain sequence,
+// named after the file. FASTQ, protein FASTA and binary data are refused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "byte_source.h"
+#include "read_ahead.h"
+
+enum SequenceEvent { SEQUENCE_RECORD, SEQUENCE_BASES, SEQUENCE_END, SEQUENCE_ERROR };
+
+enum ReaderState { READER_START, READER_HEADER, READER_SEQUENCE, READER_DONE, READER_FAILED };
+
+// About 420 KiB: keep it static or on the heap, not on a thread's stack.
+struct SequenceReader {
+    static constexpr size_t BLOCK_SIZE = ReadAhead::SLOT_SIZE;
+    static constexpr size_t NAME_CAPACITY = 1024;
+    ByteSource source;
+    ReadAhead ahead;            // the blocks of `source`; read on a second thread when compressed
+    FILE* file;
+    bool owns_file;             // false for standard input
+    ReaderState state;
+    bool fasta;
+    bool at_line_start;         // the next byte starts a line
+    bool first_block_checked;   // the first block was checked for binary bytes
+    bool name_word_done;        // the header's first word has ended
+    bool in_record;
+    const uint8_t* next;        // unread part of the block from `ahead`
+    const uint8_t* end;
+    size_t name_length;
+    uint32_t letters;           // letters seen in the record, counted up to PROTEIN_CHECK_LETTERS
+    uint32_t other_letters;     // those of them not in ACGTUN
+    char file_name[256];        // the name of a plain sequence's one record
+    char name[NAME_CAPACITY + 1];
+    char error_text[NAME_CAPACITY + 96];
+    const char* error;
+    uint8_t codes[BLOCK_SIZE];
+};
+
+// Opens `path` ("-" is standard input) and begins reading. Returns false,
+// with sequence_reader_error() telling why, if the file cannot be opened.
+bool open_sequence_reader(SequenceReader& reader, const char* path);
+
+// The next event. SEQUENCE_RECORD: a record begins, named
+// sequence_record_name(). SEQUENCE_BASES: *bases and *count give the next
+// run of codes (0-3 or BASE_UNKNOWN) of that record; a run never spans two
+// records and stays valid until the next call. SEQUENCE_END: the input ended
+// cleanly. SEQUENCE_ERROR: sequence_reader_error() tells why; every later
+// call gives SEQUENCE_ERROR again.
+SequenceEvent next_sequence_event(SequenceReader& reader, const uint8_t** bases, size_t* count);
+
+const char* sequence_record_name(const SequenceReader& reader);
+
+// nullptr while no error; else the reason, without the file's name.
+const char* sequence_reader_error(const SequenceReader& reader);
+
+// Bytes read from the file so far (compressed bytes for a compressed file),
+// for a progress display.
+uint64_t sequence_bytes_consumed(const SequenceReader& reader);
+
+void close_sequence_reader(SequenceReader& reader);

@@ -1,0 +1,237 @@
+// FASTA and plain sequence files as the reader's events: every shape of
+// record a real file shows, block boundaries anywhere in a record, line or
+// header, the same records gzipped, and the inputs it must refuse.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "input/base_filter.h"
+#include "input/sequence_reader.h"
+#include "input_files.h"
+
+namespace {
+
+constexpr size_t BLOCK = SequenceReader::BLOCK_SIZE;
+
+// The events of reading `path`, one line per record (">name:BASES" with
+// bases as ACGTN, runs joined), then "END" or "ERROR: reason".
+std::string transcript_of_path(const std::string& path)
+{
+    auto reader = std::make_unique<SequenceReader>();
+    if (!open_sequence_reader(*reader, path.c_str())) return std::string("OPEN: ") + sequence_reader_error(*reader);
+    std::string transcript;
+    bool in_record = false;
+    for (;;) {
+        const uint8_t* bases = nullptr;
+        size_t count = 0;
+        const SequenceEvent event = next_sequence_event(*reader, &bases, &count);
+        if (event == SEQUENCE_RECORD) {
+            transcript += std::string(in_record ? "\n" : "") + ">" + sequence_record_name(*reader) + ":";
+            in_record = true;
+        } else if (event == SEQUENCE_BASES) {
+            EXPECT_TRUE(in_record) << "bases before any record";
+            EXPECT_GT(count, 0u);
+            for (size_t i = 0; i < count; ++i) transcript += "ACGTN?"[bases[i] < 5 ? bases[i] : 5];
+        } else {
+            transcript += std::string(in_record ? "\n" : "") +
+                          (event == SEQUENCE_END ? "END" : std::string("ERROR: ") + sequence_reader_error(*reader));
+            break;
+        }
+    }
+    close_sequence_reader(*reader);
+    return transcript;
+}
+
+std::string transcript_of(const std::string& text, const std::string& name = "input.fa")
+{
+    return transcript_of_path(write_file(name, text));
+}
+
+// The same events worked out on the whole text at once.
+std::string expected_transcript(const std::string& text)
+{
+    std::string transcript;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t line_end = text.find('\n', at);
+        if (line_end == std::string::npos) line_end = text.size();
+        const std::string line = text.substr(at, line_end - at);
+        if (line[0] == '>') {
+            const size_t word = line.find_first_not_of(" \t\r", 1);
+            const size_t word_end = word == std::string::npos ? word : line.find_first_of(" \t\r", word);
+            transcript += std::string(transcript.empty() ? "" : "\n") + ">" +
+                          (word == std::string::npos ? "unnamed" : line.substr(word, word_end - word)) + ":";
+        } else {
+            for (char c : line) {
+                const uint8_t code = SEQUENCE_BASE_CODES[static_cast<uint8_t>(c)];
+                if (code != BASE_SKIP) transcript += "ACGTN"[code];
+            }
+        }
+        at = line_end + 1;
+    }
+    return transcript + (transcript.empty() ? "" : "\n") + "END";
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string text;
+    std::string events;
+};
+
+std::ostream& operator<<(std::ostream& stream, const ReaderCase& c) { return stream << c.name; }
+
+const std::string PROTEIN = "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQFEVVHSLAKWKRQTLGQHDFSAGEGLYTHMKALRPDEDRLSPLHSVYVDQWDWERVMGDGERQFSTLKSTVEAIWAGIKATEAAVSEEFGLAPFLPDQIHFVHSQELLSRYPDLDAKGRERAIAKDLGAVFLVGIGGKLSDGHRHDVRAPDYDDWSTPSELGHAGLNGDILVWNPVLEDAFELSSMGIRVDADTLKHQLALTGDEDRLELEWHQALLRGEMPQTIGGGIGQSRLTMLLLQLPHIGQVQAGVWPAACEVDGEALSELKLGKQPTAIRPQIGKLESAGGIWGHAVTLLPEVSKVAAEHRVPDMFRLMGSAHIERHLAFKFSRALETHNHSPYKTHDNAYRELNSPLRALVLATGELEFVRPSGGKASEFSLYRLNAAALDELRKSLLQRGWSLTEKQLAALRLYLAQAVR";
+
+const ReaderCase CASES[] = {
+    {"empty", "", "END"},
+    {"all_blank", " \n\r\n\t\n", "END"},
+    {"header_only", ">a\n", ">a:\nEND"},
+    {"header_without_line_end", ">a", ">a:\nEND"},
+    {"empty_records", ">a\n>b\n\n>c\nAC\n", ">a:\n>b:\n>c:AC\nEND"},
+    {"first_word_names", ">chr1 Homo sapiens\tchromosome 1\nACGT\n>chr2\tx\nGG\n", ">chr1:ACGT\n>chr2:GG\nEND"},
+    {"header_without_word", ">\nAC\n>   \nGT\n", ">unnamed:AC\n>unnamed:GT\nEND"},
+    {"header_blank_then_word", "> 4 / 93\nAC\n", ">4:AC\nEND"},
+    {"crlf", ">a desc\r\nAC\r\nGT\r\n>b\r\nT\r\n", ">a:ACGT\n>b:T\nEND"},
+    {"lowercase_and_blank_lines", "\n\n>a\n\nacgt\n\nACGT\n\n", ">a:ACGTACGT\nEND"},
+    {"no_final_line_end", ">a\nACG\nTTA", ">a:ACGTTA\nEND"},
+    {"n_runs_and_iupac", ">a\nACNNNNGT\nRYKMSWBDHVacnryT\n", ">a:ACNNNNGTNNNNNNNNNNACNNNT\nEND"},
+    {"u_reads_as_t", ">rna\nACGUacgu\n", ">rna:ACGTACGT\nEND"},
+    {"angle_inside_a_line", ">a\nAC>GT\n >x\n", ">a:ACGTN\nEND"},
+    {"digits_and_blanks", ">a\n1 acgtacgtac 10\n11 gt\n", ">a:ACGTACGTACGT\nEND"},
+    {"leading_blanks_before_header", "\n  \n>a\nAC\n", ">a:AC\nEND"},
+    {"plain_sequence", "ACGT\nacgu\nNNNN\n", ">input.fa:ACGTACGTNNNN\nEND"},
+    {"plain_with_angle_later", "ACGT\n>b\nAC\n", ">input.fa:ACGTNAC\nEND"},
+    {"nine_protein_letters_pass", ">p\nMKLVWQRYP\n", ">p:NNNNNNNNN\nEND"},
+    {"fastq", "@read1\nACGT\n+\nIIII\n", "ERROR: FASTQ, not FASTA; convert it first, for example with 'seqtk seq -a'"},
+    {"fastq_after_blanks", "\n @r\n", "ERROR: FASTQ, not FASTA; convert it first, for example with 'seqtk seq -a'"},
+    // Judged on its first 1000 letters, before any of its bases are handed out.
+    {"protein_record", ">dna\nACGT\n>sp|P1 protein\n" + PROTEIN + PROTEIN + PROTEIN + "\n",
+     ">dna:ACGT\n>sp|P1:\nERROR: record 'sp|P1' looks like protein, not nucleotide sequence"},
+    {"short_protein_record", ">p\nMKLVWQRYPE\n>q\nAC\n",
+     ">p:NNNNNNNNNN\nERROR: record 'p' looks like protein, not nucleotide sequence"},
+    {"mostly_n_is_nucleotide", ">a\n" + std::string(2000, 'N') + "ACGT\n", ">a:" + std::string(2000, 'N') + "ACGT\nEND"},
+    {"nul_byte", std::string(">a\nAC\0GT\n", 9), "ERROR: binary data, not sequence text"},
+    {"escape_byte", "ACGT\x1b[0m", "ERROR: binary data, not sequence text"},
+    {"name_of_most_allowed_length", ">" + std::string(1024, 'x') + " d\nA\n", ">" + std::string(1024, 'x') + ":A\nEND"},
+    {"name_too_long", ">" + std::string(1025, 'x') + "\nA\n", "ERROR: record name longer than 1024 characters"},
+};
+
+class SequenceReaderCase : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(SequenceReaderCase, GivesItsEvents) { EXPECT_EQ(transcript_of(GetParam().text), GetParam().events); }
+
+INSTANTIATE_TEST_SUITE_P(sequence_reader, SequenceReaderCase, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+
+// Records, lines, CR LF pairs and headers cut by the end of a block at every
+// offset near it, read from a file and from a pipe.
+TEST(sequence_reader, BlockBoundariesFallAnywhere)
+{
+    const std::string long_name = std::string(1000, 'n');
+    for (size_t shift = 0; shift < 24; ++shift) {
+        std::string text = ">first\n" + std::string(BLOCK - 20 - shift, 'A');
+        for (int line = 0; line < 4; ++line) text += "\r\nACGTNacgtu";
+        text += "\n>" + long_name + " the long name runs over the block boundary\n" + std::string(BLOCK, 'G') +
+                "\n>next\n" + std::string(2 * BLOCK - 900 + shift, 'c') + "\n>" + long_name + "\nT\n";
+        const std::string expected = expected_transcript(text);
+        const std::string path = write_file("boundary.fa", text);
+        EXPECT_EQ(transcript_of_path(path), expected) << "shift " << shift;
+        // A pipe hands the reader whatever fread gathers from it.
+        const std::string fifo = (scratch_folder() / "boundary.fifo").string();
+        unlink(fifo.c_str());
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int writer = system(("cat '" + path + "' > '" + fifo + "' &").c_str());
+        ASSERT_EQ(writer, 0);
+        EXPECT_EQ(transcript_of_path(fifo), expected) << "shift " << shift << ", through a pipe";
+    }
+}
+
+TEST(sequence_reader, GzipGivesTheSameEventsAsPlainText)
+{
+    const std::string text = random_fasta(3 * BLOCK + 12345, 9);
+    const std::string expected = expected_transcript(text);
+    ASSERT_EQ(transcript_of(text), expected);
+    const std::string half = text.substr(0, text.size() / 2), rest = text.substr(text.size() / 2);
+    EXPECT_EQ(transcript_of(filtered("gzip -c", text), "input.fa.gz"), expected);
+    EXPECT_EQ(transcript_of(filtered("gzip -c", half) + filtered("gzip -c", rest)), expected) << "two members";
+    if (have_tool("bgzip")) {
+        EXPECT_EQ(transcript_of(filtered("bgzip -c", text)), expected) << "bgzip";
+    }
+    if (have_tool("zstd")) {
+        EXPECT_EQ(transcript_of(filtered("zstd -q -c", text)), expected) << "zstd";
+    }
+}
+
+TEST(sequence_reader, DamagedGzipEndsInAnError)
+{
+    const std::string gzip = filtered("gzip -c", random_fasta(2 * BLOCK, 3));
+    const auto last_line = [](const std::string& transcript) { return transcript.substr(transcript.rfind('\n') + 1); };
+    EXPECT_EQ(last_line(transcript_of(gzip.substr(0, gzip.size() * 2 / 3))), "ERROR: unexpected end of file");
+    std::string changed = gzip;
+    changed[gzip.size() / 2] = static_cast<char>(changed[gzip.size() / 2] ^ 0x10);
+    EXPECT_EQ(last_line(transcript_of(changed)).rfind("ERROR: invalid compressed data", 0), 0u);
+    EXPECT_EQ(last_line(transcript_of(gzip + "junk")), "ERROR: trailing data after compressed stream");
+}
+
+TEST(sequence_reader, PlainSequenceIsNamedAfterItsFile)
+{
+    EXPECT_EQ(transcript_of("ACGT\n", "lambda.txt"), ">lambda.txt:ACGT\nEND");
+    EXPECT_EQ(transcript_of(filtered("gzip -c", "ACGT\n"), "lambda.txt.gz"), ">lambda.txt.gz:ACGT\nEND");
+    // Binary data inside a compressed file is refused too.
+    EXPECT_EQ(transcript_of(filtered("gzip -c", std::string("\0\1\2", 3))), "ERROR: binary data, not sequence text");
+}
+
+TEST(sequence_reader, StandardInputIsNamedStdin)
+{
+    const std::string path = write_file("stdin.txt", "acgt\n");
+    const int saved = dup(0);
+    ASSERT_NE(freopen(path.c_str(), "rb", stdin), nullptr);
+    const std::string transcript = transcript_of_path("-");
+    dup2(saved, 0);
+    close(saved);
+    clearerr(stdin);
+    EXPECT_EQ(transcript, ">stdin:ACGT\nEND");
+}
+
+TEST(sequence_reader, MissingFileCannotBeOpened)
+{
+    EXPECT_EQ(transcript_of_path((scratch_folder() / "no-such-file").string()), std::string("OPEN: ") + strerror(ENOENT));
+}
+
+} // namespace
+
+namespace {
+
+// A compressed file is read ahead on a second thread: closing the reader in
+// the middle must stop it, and the bytes consumed must come to the file's
+// size by the end.
+TEST(sequence_reader, ClosingEarlyStopsTheReadAhead)
+{
+    const std::string gzip = filtered("gzip -1 -c", random_fasta(40 * BLOCK, 13));
+    const std::string path = write_file("early-close.fa.gz", gzip);
+    auto reader = std::make_unique<SequenceReader>();
+    for (int events = 0; events < 4; ++events) {
+        ASSERT_TRUE(open_sequence_reader(*reader, path.c_str()));
+        const uint8_t* bases;
+        size_t count;
+        for (int event = 0; event < events; ++event)
+            ASSERT_NE(next_sequence_event(*reader, &bases, &count), SEQUENCE_ERROR);
+        close_sequence_reader(*reader);
+    }
+    ASSERT_TRUE(open_sequence_reader(*reader, path.c_str()));
+    const uint8_t* bases;
+    size_t count;
+    uint64_t last = 0;
+    SequenceEvent event;
+    while ((event = next_sequence_event(*reader, &bases, &count)) != SEQUENCE_END) {
+        ASSERT_NE(event, SEQUENCE_ERROR) << sequence_reader_error(*reader);
+        EXPECT_GE(sequence_bytes_consumed(*reader), last);
+        last = sequence_bytes_consumed(*reader);
+    }
+    EXPECT_EQ(sequence_bytes_consumed(*reader), gzip.size());
+    close_sequence_reader(*reader);
+}
+
+} // namespace
