@@ -13,7 +13,7 @@
 
 #include "core/run.h"
 #include "core/settings.h"
-#include "input/base_stream.h"
+#include "input/base_filter.h"
 #include "translate/frame_buffers.h"
 #include "translate/genetic_code.h"
 
@@ -58,7 +58,7 @@ void filter(benchmark::State& state, size_t width, double lowercase, double junk
 {
     const std::vector<uint8_t> text = sequence_text(BLOCK, width, lowercase, junk);
     std::vector<uint8_t> bases(BLOCK);
-    for (auto _ : state) benchmark::DoNotOptimize(filter_bases(text.data(), text.size(), bases.data()));
+    for (auto _ : state) benchmark::DoNotOptimize(filter_bases(DIALOGUE_BASE_CODES, text.data(), text.size(), bases.data()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK_CAPTURE(filter, plain_lines_of_60, 60, 0.0, 0.0);

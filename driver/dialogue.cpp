@@ -14,9 +14,22 @@
 
 #include "dialogue.h"
 
+namespace {
+
+// The errno of the first failed flush of standard output, kept for the
+// report at the end.
+int standard_output_error = 0;
+
+void flush_standard_output()
+{
+    if (fflush(stdout) != 0 && standard_output_error == 0) standard_output_error = errno != 0 ? errno : EIO;
+}
+
+} // namespace
+
 void complain(const char* format, ...)
 {
-    fflush(stdout);
+    flush_standard_output();
     va_list arguments;
     va_start(arguments, format);
     vfprintf(stderr, format, arguments);
@@ -25,9 +38,10 @@ void complain(const char* format, ...)
 
 int check_standard_output(int status)
 {
-    errno = 0;
-    if (fflush(stdout) == 0 && !ferror(stdout)) return status;
-    fprintf(stderr, "Could not write standard output: %s\n", strerror(errno != 0 ? errno : EIO));
+    flush_standard_output();
+    if (standard_output_error == 0 && ferror(stdout)) standard_output_error = EIO;
+    if (standard_output_error == 0) return status;
+    fprintf(stderr, "Could not write standard output: %s\n", strerror(standard_output_error));
     return STATUS_IO_ERROR;
 }
 
@@ -57,7 +71,7 @@ int peek_after_blanks()
 void ask(const char* prompt)
 {
     fputs(prompt, stdout);
-    fflush(stdout);
+    flush_standard_output();
 }
 
 // Reads a text answer: the next run of non-blank characters. At end of input
@@ -202,7 +216,7 @@ int ask_numbers(RunSettings& settings)
     const uint32_t max_weight = MAX_WEIGHT[settings.table_index];
 
     printf("Minimum weight to write a protein (0 to %u)? ", max_weight);
-    fflush(stdout);
+    flush_standard_output();
     read_number(settings.min_weight);
     if (check_settings(settings, REGION_CAPACITY) == SETTINGS_WEIGHT_TOO_HIGH) {
         complain("Illegal weight %u.  Must be between 0 and %u.\n", settings.min_weight, max_weight);

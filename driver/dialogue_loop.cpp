@@ -15,7 +15,7 @@ namespace {
 
 int report_read_error(const DialogueFiles& files)
 {
-    complain("Could not read input file '%s': %s\n", files.input_name, strerror(base_stream_error()));
+    complain("Could not read input file '%s': %s\n", files.input_name, base_stream_error());
     return STATUS_IO_ERROR;
 }
 
@@ -108,9 +108,10 @@ int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& file
             if (run.output_error != 0) return report_write_error(files, run.output_error);
         }
     }
-    if (base_stream_error() != 0) return report_read_error(files);
+    if (base_stream_error() != nullptr) return report_read_error(files);
 
     for (int frame = 0; frame < 6; ++frame) add_residue(settings, run, CLOSE_MARKER, frame, position);
+    stop_base_stream();
     fclose(files.input);
     errno = 0;
     const bool closed = fclose(files.output) == 0;

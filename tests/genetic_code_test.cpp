@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "input/base_stream.h"
+#include "input/base_filter.h"
 #include "test_support.h"
 #include "translate/genetic_code.h"
 
@@ -29,7 +29,7 @@ std::string filtered(uint8_t byte, size_t count)
 {
     const std::string text(count, static_cast<char>(byte));
     std::string codes(count, '\xFF');
-    const size_t kept = filter_bases(reinterpret_cast<const uint8_t*>(text.data()), count,
+    const size_t kept = filter_bases(DIALOGUE_BASE_CODES, reinterpret_cast<const uint8_t*>(text.data()), count,
                                      reinterpret_cast<uint8_t*>(codes.data()));
     codes.resize(kept);
     return codes;
@@ -226,7 +226,7 @@ TEST(BaseFilter, FilterKeepsBasesInOrder)
 {
     const std::string text = std::string("A-C G\r\nT\0n\x1A\xC1" "a", 13);
     uint8_t codes[16];
-    const size_t count = filter_bases(reinterpret_cast<const uint8_t*>(text.data()), text.size(), codes);
+    const size_t count = filter_bases(DIALOGUE_BASE_CODES, reinterpret_cast<const uint8_t*>(text.data()), text.size(), codes);
     ASSERT_EQ(count, 5u);
     const char expected[] = "ACGTA";
     for (size_t i = 0; i < count; ++i) EXPECT_EQ(codes[i], code_of(expected[i])) << i;
