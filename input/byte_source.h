@@ -7,6 +7,12 @@
 // standard input before the sequence) are not lost. Memory is fixed: one
 // input block, the decompressor's state, and for bzip2, xz and zstd what
 // their libraries allocate for the stream's window.
+//
+// Damage is an error, never a short stream: a stream cut short, changed
+// bytes, or anything but zero bytes after the last gzip or bzip2 stream (gzip
+// too ignores such padding). A bgzip file must end with its empty end-of-file
+// member; a plain multi-member gzip cut exactly between two members is the
+// one damage that cannot be seen.
 #pragma once
 
 #include <cstddef>

@@ -32,7 +32,7 @@ struct SequenceReader {
     bool first_block_checked;   // the first block was checked for binary bytes
     bool name_word_done;        // the header's first word has ended
     bool in_record;
-    const uint8_t* next;        // unread part of the block from `ahead`
+    const uint8_t* next;        // unread bytes of the block from `ahead`
     const uint8_t* end;
     size_t name_length;
     uint32_t letters;           // letters seen in the record, counted up to PROTEIN_CHECK_LETTERS
