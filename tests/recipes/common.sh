@@ -1,7 +1,7 @@
 # Sourced by the recipe scripts with the program's path as its argument.
 # Runs the script in a scratch folder that is removed afterwards, puts the
 # program on PATH as `orfweigh` so that recipes run exactly as the README shows
-# them, and provides the worked-example genome whose one protein is known.
+# them, and provides genomes made from the examples.
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -32,30 +32,36 @@ expect_status() {
     [ "$got" -eq "$wanted" ] || fail "'$*' ended with status $got, expected $wanted"
 }
 
-# A 60-base gene: M K L x11 A V A G S A, then the stop codon TAA. Under table 0
-# the window after its K is LLLLLLLLLLLAVAG, weighing 11 x L at positions 1-11
-# (376+432+397+449+386+329+333+280+98+147+65 = 3292) + A 80 + V 8 + A 141 + G 57
-# = 3578, starting at residue 3.
-WORKED_GENE=ATGAAACTGCTGCTGCTGCTGCTGCTGCTGCTGCTGCTGGCGGTGGCGGGCAGCGCGTAA
-WORKED_PROTEIN='MKLLLLLLLLLLLAVAGSA*'
-# Answers that write it: table 0, weight 0, one slide, distance 10, length 1, none excluded.
-WORKED_ANSWERS='0 0 1 10 1 0'
-# The gene read forward: frame 1, position of the M codon's first base.
-FORWARD_RECORD=$'> 1 / 1 (20 amino acids long, weight 3578, from position 3)\n'"$WORKED_PROTEIN"$'\n\n'
-# Its reverse complement followed by TTA: frame 4, and the position is the
-# highest base of the stop codon (bases 1-3) that ends the protein.
-REVERSE_RECORD=$'> 4 / 3 (20 amino acids long, weight 3578, from position 3)\n'"$WORKED_PROTEIN"$'\n\n'
-
-# The reverse complement of standard input's one line, in plain bash.
-reverse_complement() {
-    local sequence reversed='' i
-    sequence=$(tr ACGTacgt TGCAtgca)
-    for ((i = ${#sequence} - 1; i >= 0; i--)); do reversed+=${sequence:i:1}; done
-    echo "$reversed"
+# write_lambda_fasta FILE: the phage lambda example as a one-record FASTA file,
+# as a genome comes from a database: a header line, lines of 70.
+write_lambda_fasta() {
+    {
+        echo '>NC_001416.1 Enterobacteria phage lambda, complete genome'
+        tr -cd 'ACGTacgt' <"$source_dir/examples/lambda_phage.txt" | fold -w 70
+        echo
+    } >"$1"
 }
 
-# write_fasta_gz FILE SEQUENCE: a gzip-compressed FASTA file whose header line
-# is full of A, C, G and T, with the sequence in lowercase lines of 25.
-write_fasta_gz() {
-    { echo '>chrTest GATTACA strain CATTAG, complete sequence'; fold -w 25 <<<"$2" | tr ACGT acgt; } | gzip -9 >"$1"
+# record_lengths FASTA: "NAME LENGTH" for each record, LENGTH counting the
+# letters of its sequence lines.
+record_lengths() {
+    awk '/^>/ { if (name != "") print name, n; name = substr($1, 2); n = 0; next }
+         { gsub(/[^A-Za-z]/, ""); n += length($0) }
+         END { if (name != "") print name, n }' "$1"
+}
+
+# expect_features_within GFF3 FASTA: every feature of GFF3 lies on a record of
+# FASTA, between its first and last base.
+expect_features_within() {
+    awk 'NR == FNR { length_of[$1] = $2; next }
+         /^#/ { next }
+         !($1 in length_of) { print "no record " $1 ": " $0; bad = 1; next }
+         $4 < 1 || $5 > length_of[$1] || $4 > $5 { print "outside " $1 " (" length_of[$1] " bases): " $0; bad = 1 }
+         END { exit bad }' <(record_lengths "$2") "$1" >&2 || fail "$1 has features outside their records"
+}
+
+# features GFF3: the feature lines, without the version line and the comment
+# that records the command line.
+features() {
+    grep -v '^#' "$1"
 }

@@ -1,47 +1,53 @@
 #!/usr/bin/env bash
-# "When a run ends early": the statuses the README explains, and its advice for
-# status 3 (run the parts before and after the long stretch on their own)
-# followed step by step.
+# "When a run ends early": statuses 1, 3 and 4 as the README describes them,
+# on a named output file.
 source "$(dirname "$0")/common.sh" "$1"
 
-# Status 2: the decompression in the gzip recipe fails and delivers nothing.
-printf '/dev/fd/3 missing_proteins.txt 0 1000 10 10 40 0\n' |
-    { expect_status 2 orfweigh 3< <(zcat missing.fa.gz 2>/dev/null | grep -v '>') >/dev/null 2>missing.err; }
-grep -qx 'Input file ended on first character!' missing.err || fail "status 2 without its message"
+cp "$source_dir/examples/contigs.fa" contigs.fa
+echo 'an earlier result' >kept.gff3
 
-# Status 4: the output cannot be written, as on a full disk.
-cp "$source_dir/examples/lambda_phage.txt" lambda.txt
-printf 'lambda.txt /dev/full 0 1000 10 10 40 0\n' | { expect_status 4 orfweigh >/dev/null 2>full.err; }
-grep -qx "Could not write output file '/dev/full': No space left on device" full.err || fail "status 4 without its message"
+# Status 1: a refused option; nothing is read or written. Weight 1000 is
+# above the gram-positive table's bound.
+{ expect_status 1 orfweigh -t gram-positive -w 1000 -o new.gff3 contigs.fa; } 2>refused.err
+grep -qx "Try 'orfweigh --help'." refused.err || fail "status 1 without the pointer to --help"
+[ ! -e new.gff3 ] || fail "a refused run created its output file"
+# ... or an input file that cannot be opened.
+{ expect_status 1 orfweigh -o kept.gff3 missing.fa; } 2>missing.err
+grep -qx 'orfweigh: missing.fa: No such file or directory' missing.err || fail "message: $(cat missing.err)"
+expect_file kept.gff3 $'an earlier result\n'
 
-# Status 3: the lambda genome, 30,000 bases of CA repeat (no stop codon in any
-# frame), then the worked gene, which begins at base 48,502 + 30,000 + 1.
-lambda_bases=$(tr -cd 'ACGTacgt' <lambda.txt)
-repeat=$(printf 'CA%.0s' $(seq 15000))
-printf '%s\n%s\n%s\n' "$lambda_bases" "$repeat" "$WORKED_GENE" >genome.txt
-gene_start=$((${#lambda_bases} + ${#repeat} + 1))
-printf 'genome.txt genome_proteins.txt %s\n' "$WORKED_ANSWERS" |
-    { expect_status 3 orfweigh >genome.log 2>genome.err; }
-grep -q '^buffer overflow: a protein of over 8000 amino acids$' genome.err || fail "status 3 without its message"
-grep -q '^> ' genome_proteins.txt || fail "the records written before the overflow are lost"
-if grep -q 'MKLLLLLLLLLLLAVAGSA' genome_proteins.txt; then fail "the run went on past the overflow"; fi
+# Status 3: a record of 3,000,030 bases of CA repeat (no stop codon in any
+# frame) between contigs. Its six frames are named on standard error with the
+# record and the base, that stretch is left out, and the other records give
+# what they give without it.
+{
+    sed -n '1,/^>ecoli536_3 /p' contigs.fa | sed '$d'
+    echo '>repeat of CA, 3000030 bases'
+    (set +o pipefail; yes CA | head -n 1500015) | tr -d '\n' | fold -w 60
+    echo
+    sed -n '/^>ecoli536_3 /,$p' contigs.fa
+} >long.fa
+{ expect_status 3 orfweigh -f gff3 -o long.gff3 long.fa; } 2>long.err
+[ "$(grep -c "^orfweigh: long.fa: record 'repeat': .* at base [0-9]*; " long.err)" -eq 6 ] ||
+    fail "the long stretch is not named once per frame: $(cat long.err)"
+[ "$(wc -l <long.err)" -eq 6 ] || fail "other messages: $(cat long.err)"
+orfweigh -f gff3 contigs.fa | features /dev/stdin | cmp - <(features long.gff3) ||
+    fail "the records around the long stretch gave other features"
 
-# The advice: the last progress line tells where the run stopped.
-stopped=$(grep -o '^Read [0-9]* bases' genome.log | tail -n 1 | tr -dc 0-9)
-[ "$stopped" -gt "${#lambda_bases}" ] || fail "stopped at $stopped, before the repeat"
-(   # as typed at a prompt: head ending early stops tr with SIGPIPE
-    set +o pipefail
-    tr -cd 'ACGTacgt' <genome.txt | head -c $((stopped - 25000)) >part1.txt
-    tr -cd 'ACGTacgt' <genome.txt | tail -c +$((stopped + 1001)) >part2.txt
-)
-for part in part1 part2; do
-    printf '%s.txt %s_proteins.txt %s\n' "$part" "$part" "$WORKED_ANSWERS" | orfweigh >/dev/null ||
-        fail "$part ended with status $?"
+# The dialogue holds 8000 codons: there the run stops at the repeat, with
+# the records found before it.
+printf 'long.fa dialogue.txt 0 1000 10 10 40 0\n' | { expect_status 3 orfweigh >dialogue.log 2>dialogue.err; }
+grep -qx 'buffer overflow: a protein of over 8000 amino acids' dialogue.err ||
+    fail "dialogue: $(cat dialogue.err)"
+[ "$(grep -c '^>' dialogue.txt)" -gt 0 ] || fail "the dialogue lost the records before the repeat"
+
+# Status 4: input that is not DNA; kept.gff3 stays as it was.
+printf '@read1\nACGTACGT\n+\nIIIIIIII\n' >reads.fq
+printf '>protein\nMKLLVLGLPGAGKGTQAQFIMEKYGIPQISTGDMLRAAVKSGSELGK\n' >protein.fa
+for input in reads.fq protein.fa; do
+    { expect_status 4 orfweigh -f gff3 -o kept.gff3 "$input"; } 2>refused.err
+    grep -q "^orfweigh: $input: " refused.err || fail "$input: message '$(cat refused.err)'"
+    expect_file kept.gff3 $'an earlier result\n'
 done
-# Part 2 finds the worked gene; its position plus the part's offset is the
-# gene's first base in the whole genome.
-header=$(grep -F -B 1 -x "$WORKED_PROTEIN" part2_proteins.txt | head -n 1)
-[[ "$header" =~ ^'> '[1-3]' / '([0-9]+)' (20 amino acids long, weight 3578, from position 3)'$ ]] ||
-    fail "part 2 lacks the worked gene: '$header'"
-[ $((BASH_REMATCH[1] + stopped + 1000)) -eq "$gene_start" ] || fail "part 2 places the gene at ${BASH_REMATCH[1]}"
-echo "early end advice: ok"
+[ "$(ls | grep -c orfweigh)" -eq 0 ] || fail "temporary files left behind: $(ls)"
+echo "early end: ok"

@@ -1,37 +1,51 @@
 #!/usr/bin/env bash
-# Recipe "A gzip-compressed FASTA genome": headers stripped and the sequence
-# decompressed on the fly through /dev/fd/3, with no temporary file.
+# Recipe "A gzip-compressed FASTA genome": the file is given as it is, each
+# record read on its own; a truncated or corrupt file ends with status 4 and
+# leaves an existing output as it was.
 source "$(dirname "$0")/common.sh" "$1"
 
-# genome.fa.gz -> genome_proteins.txt, as in the README; $answers as there.
-run_recipe() {
-    printf '/dev/fd/3 genome_proteins.txt %s\n' "$answers" |
-        orfweigh 3< <(zcat genome.fa.gz | grep -v '>') >genome.log
-}
+# A draft assembly as downloaded: the five E. coli contigs of examples/,
+# compressed, beside the plain file.
+cp "$source_dir/examples/contigs.fa" genome.fa
+gzip -9 -c genome.fa >genome.fa.gz
 
-# The worked gene in both orientations: had the header's A, C, G and T been
-# read as bases, the frames would have shifted and the records changed.
-answers=$WORKED_ANSWERS
-sequences=("$WORKED_GENE" "$(reverse_complement <<<"$WORKED_GENE")TTA")
-records=("$FORWARD_RECORD" "$REVERSE_RECORD")
-for i in 0 1; do
-    write_fasta_gz genome.fa.gz "${sequences[i]}"
-    run_recipe
-    expect_file genome_proteins.txt "${records[i]}"
-    [ "$(tail -n 1 genome.log)" = "Done! ${#sequences[i]} bases read, 1 proteins written." ] ||
-        fail "wrong summary for ${sequences[i]}"
+# The README's two commands.
+orfweigh genome.fa.gz >genome_proteins.txt
+orfweigh -f gff3 -o genome.gff3 genome.fa.gz
+
+# The compressed file gives what the plain one gives.
+[ "$(grep -c '^>' genome_proteins.txt)" -gt 10 ] || fail "few proteins: $(grep -c '^>' genome_proteins.txt)"
+orfweigh genome.fa | cmp - genome_proteins.txt || fail "the compressed genome gave other records"
+orfweigh -f gff3 genome.fa | features /dev/stdin | cmp - <(features genome.gff3) ||
+    fail "the compressed genome gave other features"
+
+# Each record is read on its own: every feature lies on a record of the FASTA
+# file, within its bases (the 2-base record ecoli536_4 holds none), and
+# every record long enough has some.
+expect_features_within genome.gff3 genome.fa
+for record in ecoli536_1 ecoli536_2 ecoli536_3 ecoli536_5; do
+    grep -q "^$record	" genome.gff3 || fail "no features on $record"
 done
+# The records of the text file are named after them too, one name per protein.
+[ "$(grep '^>' genome_proteins.txt | cut -d ' ' -f 1 | sort | uniq -d)" = "" ] || fail "two proteins share a name"
+[ "$(grep '^>' genome_proteins.txt | cut -d ' ' -f 1 | sed 's/^>//; s/:.*//' | sort -u | tr '\n' ' ')" = \
+    "ecoli536_1 ecoli536_2 ecoli536_3 ecoli536_5 " ] || fail "text records not named after their records"
 
-# The lambda phage genome with the README's answers gives what the plain
-# sequence file gives, and only the recipe's own files are left behind.
-answers='0 1000 10 10 40 0'
-write_fasta_gz genome.fa.gz "$(tr -cd 'ACGTacgt' <"$source_dir/examples/lambda_phage.txt")"
-rm -f genome_proteins.txt genome.log
-run_recipe
-cp "$source_dir/examples/lambda_phage.txt" plain.txt
-printf 'plain.txt plain_proteins.txt %s\n' "$answers" | orfweigh >/dev/null
-[ -s genome_proteins.txt ] || fail "no lambda proteins written"
-cmp genome_proteins.txt plain_proteins.txt || fail "the compressed genome gave other proteins"
-[ "$(ls | sort | tr '\n' ' ')" = "bin genome.fa.gz genome.log genome_proteins.txt plain.txt plain_proteins.txt " ] ||
+# A truncated download and a corrupt one: status 4, a message naming the
+# file, the existing genome.gff3 untouched and no partial file left behind.
+cp genome.gff3 before.gff3
+size=$(stat -c %s genome.fa.gz)
+head -c $((size / 2)) genome.fa.gz >truncated.fa.gz
+cp genome.fa.gz corrupt.fa.gz
+printf 'orfweigh' | dd of=corrupt.fa.gz bs=1 seek=$((size / 2)) conv=notrunc status=none
+for broken in truncated corrupt; do
+    cp "$broken.fa.gz" genome.fa.gz
+    { expect_status 4 orfweigh -f gff3 -o genome.gff3 genome.fa.gz; } 2>"$broken.err"
+    grep -q '^orfweigh: genome.fa.gz: ' "$broken.err" || fail "$broken: message '$(cat "$broken.err")'"
+    [ "$(wc -l <"$broken.err")" -eq 1 ] || fail "$broken: more than one line: $(cat "$broken.err")"
+    cmp genome.gff3 before.gff3 || fail "$broken: genome.gff3 was changed"
+done
+grep -q 'unexpected end of file' truncated.err || fail "truncated: message '$(cat truncated.err)'"
+[ "$(ls | tr '\n' ' ')" = "before.gff3 bin corrupt.err corrupt.fa.gz genome.fa genome.fa.gz genome.gff3 genome_proteins.txt truncated.err truncated.fa.gz " ] ||
     fail "unexpected files: $(ls)"
 echo "gzip FASTA recipe: ok"
