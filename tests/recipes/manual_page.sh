@@ -2,7 +2,8 @@
 # Recipe "read the manual page before installing": `man ./orfweigh.1`. The page
 # must format without a single groff warning, hold every section a reader
 # looks for with each exit status of both modes, explain every option that
-# --help lists, and its example output must be what the program writes.
+# --help lists, and its example output must be what the program writes, as
+# must the README's.
 # Usage: manual_page.sh PROGRAM
 source "$(dirname "$0")/common.sh" "$1"
 page=$source_dir/orfweigh.1
@@ -50,4 +51,16 @@ while IFS= read -r command; do
     examples=$((examples + 1))
 done < <(sed -n '/^OUTPUT$/,/^QUESTIONS$/p' <<<"$text" | grep -E '^ +\$ orfweigh ')
 [ "$examples" -eq 3 ] || fail "$examples example commands under OUTPUT, expected one per format"
+
+# So are the README's example records, a text record and the same protein in
+# TSV and GFF3, with the default options.
+readme_example=$(awk '/^A text record, then the same protein/ { found = 1; next }
+                      found && /^```$/ { if (inside) exit; inside = 1; next }
+                      inside { print }' "$source_dir/README.md")
+[ "$(wc -l <<<"$readme_example")" -eq 5 ] || fail "README example: $readme_example"
+text_record=$(sed -n 1,2p <<<"$readme_example")
+orfweigh contigs.fa | grep -A 1 -xF -- "$(head -n 1 <<<"$text_record")" | cmp - <(echo "$text_record") ||
+    fail "README: no text record '$text_record'"
+orfweigh -f tsv contigs.fa | grep -qxF -- "$(sed -n 4p <<<"$readme_example")" || fail "README: TSV line not written"
+orfweigh -f gff3 contigs.fa | grep -qxF -- "$(sed -n 5p <<<"$readme_example")" || fail "README: GFF3 line not written"
 echo "manual page: ok"
