@@ -132,8 +132,13 @@ struct RecordState {
 
 void start_record(Run& run, RecordState& record, const char* name)
 {
+    // The reader has already overwritten its name with the next header's
+    // when finish_record() closes the frames of this record; the records
+    // written there carry this copy.
+    static char record_name[SequenceReader::NAME_CAPACITY + 1];
+    snprintf(record_name, sizeof record_name, "%s", name);
     reset_frame_buffers(run, LONG_REGION_CAPACITY);
-    run.record_name = name;
+    run.record_name = record_name;
     record.bases = 0;
     record.codon = 0;
     record.open = true;
