@@ -78,6 +78,15 @@ const char* long_name(int short_option)
     return "?";
 }
 
+// How many long options begin with the `length` characters of `name`.
+int long_option_matches(const char* name, size_t length)
+{
+    int count = 0;
+    for (const option* o = LONG_OPTIONS; o->name != nullptr; ++o)
+        if (strncmp(o->name, name, length) == 0) ++count;
+    return count;
+}
+
 int refuse(int short_option, const char* value, const char* allowed)
 {
     fprintf(stderr, "orfweigh: invalid value '%s' for -%c/--%s: %s\n", value, short_option, long_name(short_option),
@@ -202,15 +211,27 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
             fputs("orfweigh " ORFWEIGH_VERSION "\n", stdout);
             return fflush(stdout) == 0 ? STATUS_NORMAL : STATUS_IO_ERROR;
         default: {
-            // optopt holds the short option in question; 0 for a long one,
-            // which is then the last argument read.
+            // optopt holds the option in question, or 0 for an unknown or
+            // ambiguous long one. A long option is the last argument read; a
+            // short one may sit inside a group such as -qZ or -qw, so it is
+            // named by optopt alone.
             const char* argument = argv[optind - 1];
-            if (c == ':')
+            const int name_length = static_cast<int>(strcspn(argument, "="));
+            const bool long_form =
+                strncmp(argument, "--", 2) == 0 &&
+                (optopt == 0 || strncmp(argument + 2, long_name(optopt), static_cast<size_t>(name_length) - 2) == 0);
+            if (!long_form && c == ':')
+                fprintf(stderr, "orfweigh: option '-%c' needs a value\n", optopt);
+            else if (!long_form)
+                fprintf(stderr, "orfweigh: unknown option '-%c'\n", optopt);
+            else if (c == ':')
                 fprintf(stderr, "orfweigh: option '%s' needs a value\n", argument);
             else if (optopt != 0)
-                fprintf(stderr, "orfweigh: unknown option '-%c'\n", optopt);
+                fprintf(stderr, "orfweigh: option '%.*s' takes no value\n", name_length, argument);
+            else if (long_option_matches(argument + 2, static_cast<size_t>(name_length) - 2) > 1)
+                fprintf(stderr, "orfweigh: option '%.*s' is ambiguous\n", name_length, argument);
             else
-                fprintf(stderr, "orfweigh: unknown option '%s'\n", argument);
+                fprintf(stderr, "orfweigh: unknown option '%.*s'\n", name_length, argument);
             fputs("Try 'orfweigh --help'.\n", stderr);
             return STATUS_BAD_ANSWER;
         }
