@@ -65,7 +65,11 @@ void put_protein_lines(Run& run, const char* protein, uint32_t length)
 
 char* put_identifier(char* out, const Run& run, const ProteinPlace& place)
 {
-    out = put_text(out, run.record_name);
+    // The identifier is the header's first word: a blank or control byte in
+    // the name (a plain sequence is named after its file, which may hold
+    // one) is written as '_'.
+    for (const char* c = run.record_name; *c != '\0'; ++c)
+        *out++ = static_cast<unsigned char>(*c) <= ' ' || *c == '\x7f' ? '_' : *c;
     *out++ = ':';
     *out++ = place.strand;
     *out++ = ':';
