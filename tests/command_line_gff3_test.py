@@ -1,0 +1,233 @@
+#!/usr/bin/python3
+"""The command line's three formats checked from outside the program.
+
+For each input: the gff3 output passes GenomeTools' validator; the tsv, text
+and gff3 outputs of the same run describe the same proteins; and every
+protein equals Biopython's translation of the record's bases at its
+coordinates (reverse complement on '-'), a codon holding any letter other
+than A, C, G, T translating to X. Inputs hold N runs, IUPAC letters,
+lowercase, U, CR LF and proteins that run off either end of their record.
+
+Usage: command_line_gff3_test.py ORFWEIGH_BINARY
+Needs Debian's python3-biopython and genometools (gt), hence /usr/bin/python3
+rather than any other Python on PATH.
+"""
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+from urllib.parse import unquote
+
+from Bio.Seq import Seq
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CONTIGS = os.path.join(SOURCE_DIR, "examples", "contigs.fa")
+BINARY = None  # set from the command line
+
+TSV_COLUMNS = ["record", "strand", "start", "end", "frame", "length", "weight", "window_start", "protein"]
+TEXT_HEADER = re.compile(
+    r"^>(\S+) ([1-6]) / (\d+) \((\d+) amino acids long, weight (\d+), from position (\d+)\)$"
+)
+SEQID_PLAIN = re.compile(r"^[A-Za-z0-9.:^*$@!+_?|%-]+$")
+
+
+def records_of(text, file_name):
+    """The records of a FASTA or plain sequence text as the program reads
+    them: name -> bases, every letter one position, U read as T."""
+    stripped = text.lstrip()
+    if not stripped.startswith(">"):
+        return {file_name: re.sub(r"[^A-Za-z]", "", text).upper().replace("U", "T")}
+    records, name = {}, None
+    for line in text.split("\n"):
+        if line.startswith(">"):
+            words = re.split(r"[ \t\r\v\f\0]+", line[1:].strip(" \t\r\v\f\0"))
+            name = words[0] if words[0] else "unnamed"
+            records[name] = ""
+        elif name is not None:
+            records[name] += re.sub(r"[^A-Za-z]", "", line).upper().replace("U", "T")
+    return records
+
+
+def translation(bases, strand, low, high, code):
+    """Biopython's translation of bases low..high (1-based, inclusive), with X
+    for every codon that holds a letter other than A, C, G, T."""
+    dna = Seq(bases[low - 1:high])
+    if strand == "-":
+        dna = dna.reverse_complement()
+    dna = str(dna)
+    if set(dna) <= set("ACGT"):
+        return str(Seq(dna[:len(dna) - len(dna) % 3]).translate(table=code))
+    protein = ""
+    for at in range(0, len(dna) - 2, 3):
+        codon = dna[at:at + 3]
+        protein += str(Seq(codon).translate(table=code)) if set(codon) <= set("ACGT") else "X"
+    return protein
+
+
+def random_fasta(seed):
+    """Records of random bases with N runs, IUPAC letters, lowercase, U and
+    CR LF, some shorter than a codon, and open frames that run off the
+    record's ends on both strands."""
+    rng = random.Random(seed)
+    open_tail = "ATGAAACTGCTGCTGCTGAGCGCGGCGCTG"  # M K L L L L S A A L, no stop
+    records = []
+    for number in range(8):
+        length = rng.choice([0, 1, 2, 3, 5, 200, 900, 2500])
+        bases = [rng.choice("ACGT") for _ in range(length)]
+        if length > 100:
+            for _ in range(3):
+                at = rng.randrange(length - 20)
+                run = rng.choice(["N" * rng.randint(1, 12), rng.choice("RYKMSWBDHVN")])
+                bases[at:at + len(run)] = list(run)
+        sequence = "".join(bases)
+        if length > 100 and number % 2 == 0:
+            sequence += open_tail  # a forward protein without a stop at the end
+        if length > 100 and number % 3 == 0:
+            sequence = str(Seq(open_tail).reverse_complement()) + sequence  # a reverse one at the start
+        if rng.random() < 0.5:
+            cut = rng.randrange(len(sequence) + 1)
+            sequence = sequence[:cut] + sequence[cut:].lower()
+        if rng.random() < 0.3:
+            sequence = sequence.replace("T", "U").replace("t", "u")
+        lines, at = [], 0
+        while at < len(sequence):
+            width = rng.choice([60, 70, 80])
+            lines.append(sequence[at:at + width])
+            at += width
+        end = "\r\n" if number % 4 == 3 else "\n"
+        records.append(">seq%d_%d some description%s%s" % (seed, number, end, end.join(lines)))
+    return "\n".join(records) + ("\n" if seed % 2 else "")
+
+
+class Formats(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="orfweigh-gff3-")
+        self.addCleanup(self.folder.cleanup)
+
+    def run_orfweigh(self, arguments, path):
+        result = subprocess.run([BINARY, "-q"] + arguments + [path], capture_output=True, cwd=self.folder.name)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        return result.stdout.decode()
+
+    def check(self, text, arguments, file_name="in.fa", code=1):
+        path = os.path.join(self.folder.name, file_name)
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        records = records_of(text, file_name)
+
+        tsv = self.run_orfweigh(arguments + ["-f", "tsv"], path).split("\n")
+        self.assertEqual(tsv[0], "\t".join(TSV_COLUMNS))
+        self.assertEqual(tsv[-1], "")
+        rows = [dict(zip(TSV_COLUMNS, line.split("\t"))) for line in tsv[1:-1]]
+
+        # Every protein is the translation of the bases at its coordinates.
+        ends = {"ends_at_stop": 0, "runs_off": 0}
+        for row in rows:
+            bases = records[row["record"]]
+            low, high, strand = int(row["start"]), int(row["end"]), row["strand"]
+            protein = row["protein"]
+            self.assertTrue(1 <= low <= high <= len(bases), row)
+            self.assertEqual(translation(bases, strand, low, high, code), protein, row)
+            self.assertEqual(len(protein), int(row["length"]), row)
+            self.assertTrue(protein.startswith("M"), row)
+            self.assertNotIn("*", protein[:-1], row)
+            start = low if strand == "+" else high
+            self.assertEqual(int(row["frame"]), (start - 1) % 3 + 1 if strand == "+" else start % 3 + 4, row)
+            if protein.endswith("*"):
+                ends["ends_at_stop"] += 1
+            else:
+                # No stop: the protein runs to the last whole codon of its record.
+                self.assertTrue(high + 3 > len(bases) if strand == "+" else low <= 3, row)
+                ends["runs_off"] += 1
+
+        # The gff3 features are the same proteins, in the same order.
+        gff3_text = self.run_orfweigh(arguments + ["-f", "gff3"], path)
+        gff3 = gff3_text.split("\n")
+        self.assertEqual(gff3[0], "##gff-version 3")
+        self.assertRegex(gff3[1], r"^# orfweigh \d+\.\d+\.\d+; command line: orfweigh -q ")
+        self.assertTrue(gff3[1].endswith(" -f gff3 " + path), gff3[1])
+        self.assertEqual(gff3[-1], "")
+        features = [line.split("\t") for line in gff3[2:-1]]
+        self.assertEqual(len(features), len(rows))
+        ids = set()
+        for feature, row in zip(features, rows):
+            self.assertEqual(len(feature), 9, feature)
+            seqid, source, kind, low, high, score, strand, phase, attributes = feature
+            self.assertRegex(seqid, SEQID_PLAIN)
+            self.assertEqual(unquote(seqid), row["record"])
+            self.assertEqual([source, kind, phase], ["orfweigh", "CDS", "0"])
+            self.assertEqual([low, high, score, strand], [row["start"], row["end"], row["weight"], row["strand"]])
+            pairs = dict(pair.split("=", 1) for pair in attributes.split(";"))
+            start = row["start"] if row["strand"] == "+" else row["end"]
+            self.assertEqual(pairs, {
+                "ID": pairs["ID"],
+                "length": row["length"],
+                "window_start": row["window_start"],
+            })
+            self.assertEqual(unquote(pairs["ID"]), "%s:%s:%s" % (row["record"], row["strand"], start))
+            ids.add(pairs["ID"])
+        self.assertEqual(len(ids), len(features), "IDs are unique")
+
+        gff3_path = os.path.join(self.folder.name, "out.gff3")
+        with open(gff3_path, "w") as f:
+            f.write(gff3_text)
+        for check in (["gt", "gff3validator", gff3_path], ["gt", "gff3validator", "-typecheck", "so", gff3_path]):
+            result = subprocess.run(check, capture_output=True)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+
+        # The text records are the same proteins again, in the same order.
+        text_records = self.run_orfweigh(arguments, path).split("\n")
+        proteins = []
+        for line in text_records:
+            match = TEXT_HEADER.match(line)
+            if match:
+                proteins.append([match.groups(), ""])
+            elif line:
+                self.assertLessEqual(len(line), 60)
+                proteins[-1][1] += line
+        self.assertEqual(len(proteins), len(rows))
+        for (fields, protein), row in zip(proteins, rows):
+            start = row["start"] if row["strand"] == "+" else row["end"]
+            # Blanks would end the header's first word: the identifier has '_'.
+            identifier = "%s:%s:%s" % (re.sub(r"[\x00-\x20\x7f]", "_", row["record"]), row["strand"], start)
+            self.assertEqual(fields, (identifier, row["frame"], start, row["length"], row["weight"],
+                                      row["window_start"]))
+            self.assertEqual(protein, row["protein"])
+        return rows, ends
+
+    def test_example_contigs(self):
+        with open(CONTIGS) as f:
+            text = f.read()
+        for arguments in (["-w", "0", "-l", "1"], ["-t", "gram-negative", "-l", "10", "-x", "C"]):
+            rows, ends = self.check(text, arguments, "contigs.fa")
+            self.assertGreater(len(rows), 30)
+            self.assertTrue(any("X" in row["protein"] for row in rows) or arguments[0] != "-w")
+
+    def test_random_records_with_ambiguous_letters(self):
+        runs_off = 0
+        for seed in range(1, 7):
+            rows, ends = self.check(random_fasta(seed), ["-w", "0", "-l", "1", "-s", "1"])
+            self.assertGreater(len(rows), 5)
+            runs_off += ends["runs_off"]
+        self.assertGreater(runs_off, 10)
+
+    def test_other_genetic_codes(self):
+        # TGA is W in code 4; code 11 has the standard residues.
+        for code in (4, 11):
+            for seed in (11, 12):
+                rows, _ = self.check(random_fasta(seed), ["-w", "0", "-l", "1", "-g", str(code)], code=code)
+                self.assertGreater(len(rows), 5)
+
+    def test_plain_sequence_and_names_that_need_escapes(self):
+        lines = [line for line in random_fasta(21).split("\n") if not line.startswith(">")]
+        self.check("\n".join(lines), ["-w", "0", "-l", "1"], "plain seq;%1.txt")
+        self.check(">we;ird=na%me,\xe9&x\tdescription\nATGAAACTGCTGTAAATGAAACTG\n", ["-w", "0", "-l", "1"])
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
