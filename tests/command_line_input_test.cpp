@@ -1,0 +1,227 @@
+// Input forms of the command line through the real binary: every way of
+// writing the same records gives the same proteins; letters other than
+// A, C, G, T, U translate to X; several files are read in order; input that
+// is not nucleotide sequence, or a broken compressed file, ends the run with
+// status 4 and leaves the old output as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run_command.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tprotein\n";
+
+// Three records: M K L * in frame 1; M K L L running off the record's end
+// in frame 1; M K L * on the reverse strand, its M at the record's last base.
+const std::string RECORDS[][2] = {
+    {"one", "ATGAAACTGTAA"},
+    {"two", "CCCATGAAACTGCTG"},
+    {"three", "TTACAGTTTCAT"},
+};
+const std::string ROWS = "one\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"
+                         "two\t+\t4\t15\t1\t4\t808\t3\tMKLL\n"
+                         "three\t-\t1\t12\t4\t4\t376\t3\tMKL*\n";
+
+// The records as FASTA: `line_end` after every line, `width` bases a line,
+// `between` after each record, and `final_line_end` false to leave the last
+// line unended.
+std::string fasta(const std::string& line_end = "\n", size_t width = 60, const std::string& between = "",
+                  bool final_line_end = true)
+{
+    std::string text;
+    for (const auto& [name, bases] : RECORDS) {
+        text += ">" + name + " a description" + line_end;
+        for (size_t at = 0; at < bases.size(); at += width) text += bases.substr(at, width) + line_end;
+        text += between;
+    }
+    if (!final_line_end) text.erase(text.size() - line_end.size());
+    return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Sequence letters only, as `change` makes them; headers stay as they are.
+template <typename Change> std::string in_sequence_lines(const std::string& text, Change change)
+{
+    std::string result;
+    bool header = false;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '>') header = true;
+        if (text[at] == '\n') header = false;
+        result += header ? text[at] : change(text[at]);
+    }
+    return result;
+}
+
+struct InputCase {
+    const char* name;
+    std::string bytes; // the file in.fa, or standard input with "-"
+    std::vector<std::string> files; // the FILE arguments
+    std::string rows; // expected, without the header line
+    std::string standard_input = "";
+};
+
+std::ostream& operator<<(std::ostream& stream, const InputCase& c) { return stream << c.name; }
+
+std::vector<InputCase> input_cases()
+{
+    TemporaryDirectory scratch;
+    const std::string plain = fasta();
+    const auto gzip = [&](const std::string& bytes) { return through(scratch.path, "gzip -c", bytes); };
+    const size_t middle = plain.find("ACTG"); // inside the first record's bases
+    return {
+        {"PlainFasta", plain, {"in.fa"}, ROWS},
+        {"CrLf", fasta("\r\n"), {"in.fa"}, ROWS},
+        {"NoFinalLineEnd", fasta("\n", 60, "", false), {"in.fa"}, ROWS},
+        {"BlankLinesBetweenRecords", "\n\n" + fasta("\n", 60, "\n\n"), {"in.fa"}, ROWS},
+        {"OneBaseALine", fasta("\n", 1), {"in.fa"}, ROWS},
+        {"Lowercase", in_sequence_lines(plain, [](char c) { return static_cast<char>(tolower(c)); }), {"in.fa"}, ROWS},
+        {"Uracil", in_sequence_lines(plain, [](char c) { return c == 'T' ? 'U' : c; }), {"in.fa"}, ROWS},
+        {"LowercaseUracil", in_sequence_lines(plain, [](char c) { return c == 'T' ? 'u' : c; }), {"in.fa"}, ROWS},
+        {"BlanksAndDigitsInSequence", replaced(plain, "AAA", " 12\tAAA 3"), {"in.fa"}, ROWS},
+        {"EmptyRecordsAndShortOnes",
+         ">empty\n>no_line_end_either\n" + plain + ">two_bases\nAT\n>blank_line\n\n>one_base\nA",
+         {"in.fa"},
+         ROWS},
+        {"Gzip", gzip(plain), {"in.fa"}, ROWS},
+        {"Bgzip", through(scratch.path, "bgzip -c", plain), {"in.fa"}, ROWS},
+        {"MultiMemberGzip", gzip(plain.substr(0, middle)) + gzip(plain.substr(middle)), {"in.fa"}, ROWS},
+        {"GzipOnStandardInput", "", {"-"}, ROWS, gzip(plain)},
+        {"Bzip2", through(scratch.path, "bzip2 -c", plain), {"in.fa"}, ROWS},
+        {"Xz", through(scratch.path, "xz -c", plain), {"in.fa"}, ROWS},
+        {"Zstd", through(scratch.path, "zstd -q -c", plain), {"in.fa"}, ROWS},
+        // A plain sequence is one record named after its file.
+        {"PlainSequence", "\n" + RECORDS[0][1] + "\n", {"in.fa"}, "in.fa\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"},
+        {"PlainSequenceOnStandardInput", "", {}, "stdin\t+\t1\t12\t1\t4\t376\t3\tMKL*\n", RECORDS[0][1]},
+        {"SeveralFilesInOrder", plain, {"in.fa", "-", "in.fa"}, ROWS + "stdin\t+\t1\t12\t1\t4\t376\t3\tMKL*\n" + ROWS,
+         RECORDS[0][1]},
+        // A codon holding an unknown letter is X: never M, K or R, weight 0.
+        {"UnknownLetters",
+         ">n_in_codon\nATGAAANTGTAA\n>n_in_m\nANGAAACTGTAA\n>n_in_k\nATGNAACTGTAA\n>r_in_k\nATGRAACTGTAA\n"
+         ">r_in_stop\nATGAAACTGTARCTGTAA\n>run_of_n\nNNNNNNNNNNATGAAACTGTAANNNNN\n",
+         {"in.fa"},
+         "n_in_codon\t+\t1\t12\t1\t4\t0\t3\tMKX*\n"
+         "r_in_stop\t+\t1\t18\t1\t6\t773\t3\tMKLXL*\n" // L 376 + X 0 + L 397
+         "run_of_n\t+\t11\t22\t2\t4\t376\t3\tMKL*\n"},
+        {"ShortRecordAlone", ">a\nAT\n", {"in.fa"}, ""},
+        {"EmptyFile", "", {"in.fa"}, ""},
+        {"BlankFile", "\n\n  \n", {"in.fa"}, ""},
+    };
+}
+
+class InputForms : public testing::TestWithParam<InputCase> {};
+
+TEST_P(InputForms, GiveTheSameProteins)
+{
+    const InputCase& c = GetParam();
+    TemporaryDirectory directory;
+    write_file(directory.path / "in.fa", c.bytes);
+    std::vector<std::string> arguments = {"-f", "tsv", "-w", "0", "-l", "1"};
+    arguments.insert(arguments.end(), c.files.begin(), c.files.end());
+    const ProgramRun run = run_command(directory.path, arguments, c.standard_input);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, TSV_HEADER + c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, InputForms, testing::ValuesIn(input_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same bases as a plain file and as one FASTA record give the same
+// proteins, on a real piece of sequence with proteins on both strands.
+TEST(CommandLine, PlainAndFastaGiveTheSameProteins)
+{
+    TemporaryDirectory directory;
+    const std::string contigs = read_file(fs::path(ORFWEIGH_SOURCE_DIR) / "examples" / "contigs.fa");
+    const size_t second = contigs.find("\n>", 1);
+    const std::string first_record = contigs.substr(contigs.find('\n') + 1, second - contigs.find('\n'));
+    write_file(directory.path / "piece", first_record);
+    write_file(directory.path / "piece.fa", ">piece\n" + first_record);
+    const ProgramRun plain = run_command(directory.path, {"-f", "tsv", "-w", "0", "-l", "1", "piece"});
+    const ProgramRun as_fasta = run_command(directory.path, {"-f", "tsv", "-w", "0", "-l", "1", "piece.fa"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(as_fasta.status, 0);
+    EXPECT_GT(std::count(plain.out.begin(), plain.out.end(), '\n'), 30);
+    EXPECT_NE(plain.out.find("\t-\t"), std::string::npos);
+    EXPECT_EQ(plain.out, as_fasta.out);
+}
+
+// ---------------------------------------------------------------------------
+// Input refused or broken: status 4, one message naming the file and the
+// reason, and the old output file kept with no temporary file beside it.
+
+struct RefusedCase {
+    const char* name;
+    std::string bytes;
+    std::string reason; // part of the message after "orfweigh: in.fa: "
+};
+
+std::ostream& operator<<(std::ostream& stream, const RefusedCase& c) { return stream << c.name; }
+
+std::vector<RefusedCase> refused_cases()
+{
+    TemporaryDirectory scratch;
+    // Long enough that proteins are written before the fault is met.
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += ">r" + std::to_string(i) + "\n" + MKL_STOP + "\n";
+    const std::string gzipped = through(scratch.path, "gzip -c", many);
+    std::string bad_checksum = gzipped;
+    bad_checksum[bad_checksum.size() - 8] ^= 0x55; // the CRC-32 of the gzip trailer
+    std::string bad_length = gzipped;
+    bad_length[bad_length.size() - 1] ^= 0x55; // the length of the gzip trailer
+    return {
+        {"Fastq", "@read1 x\nACGTACGTAC\n+\nIIIIIIIIII\n@read2\nACGT\n+\nIIII\n", "FASTQ"},
+        {"ProteinFasta", ">sp|P12345|SIGNAL\nMKVLAAGIVALLLAAGCSSSKEETPKAEEKPVTEAPKAEEKPVTEAPKAE\n", "protein"},
+        {"Binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0", 20) + std::string(400, '\0'),
+         "binary"},
+        {"TruncatedGzip", gzipped.substr(0, gzipped.size() / 2), "unexpected end of file"},
+        {"GzipWithoutItsTrailer", gzipped.substr(0, gzipped.size() - 8), "unexpected end of file"},
+        {"GzipBadChecksum", bad_checksum, "checksum"},
+        {"GzipBadLength", bad_length, "compressed"},
+        {"TruncatedSecondMember", gzipped + through(scratch.path, "gzip -c", many).substr(0, 100),
+         "unexpected end of file"},
+        {"TruncatedBgzip", through(scratch.path, "bgzip -c", many).substr(0, 3000), "unexpected end of file"},
+    };
+}
+
+class RefusedInput : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedInput, EndsWithStatusFourAndKeepsTheOldOutput)
+{
+    const RefusedCase& c = GetParam();
+    TemporaryDirectory directory;
+    write_file(directory.path / "in.fa", c.bytes);
+    write_file(directory.path / "out.tsv", "old\n");
+    const ProgramRun run =
+        run_command(directory.path, {"-f", "tsv", "-w", "0", "-l", "1", "-o", "out.tsv", "in.fa"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("orfweigh: in.fa: ")) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(read_file(directory.path / "out.tsv"), "old\n");
+    EXPECT_EQ(file_names(directory.path), (std::vector<std::string>{"in.fa", "out.tsv"}));
+
+    // The same on standard input, named as such.
+    const ProgramRun piped = run_command(directory.path, {"-f", "tsv", "-w", "0", "-l", "1"}, c.bytes);
+    EXPECT_EQ(piped.status, 4);
+    EXPECT_NE(piped.err.find(c.reason), std::string::npos) << piped.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, RefusedInput, testing::ValuesIn(refused_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
