@@ -111,7 +111,7 @@ void frame_store(benchmark::State& state)
     settings.excluded_count = 0;
     fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
     for (auto _ : state) {
-        reset_frame_buffers(run, REGION_CAPACITY);
+        reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
         unsigned codon = 0;
         uint64_t position = 3;
         for (size_t i = 0; i < codes.size(); ++i, ++position) {

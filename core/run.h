@@ -28,6 +28,7 @@ constexpr unsigned CODON_CODE_COUNT = 512;
 struct FrameBuffer {
     char slots[LONG_REGION_CAPACITY];
     uint32_t cursor; // forward: one past the content; reverse: first slot of the content
+    uint32_t top;    // reverse: one past the content
     bool skipping;   // the current region outgrew the buffer and is left out up to its frame's next stop
 };
 
@@ -49,7 +50,8 @@ struct Run {
     // frames, each holding at most `capacity` slots.
     CodonPair codon_pairs[CODON_CODE_COUNT];
     FrameBuffer frames[6];
-    uint32_t capacity;
+    uint32_t capacity;     // slots of a frame in use
+    uint32_t forward_fill; // a forward frame is full when it holds this many slots
     // Positions passed to the output: the dialogue's own (a reverse region's
     // position at its stop codon, end-of-input offsets), or true coordinates
     // on the record, as the command line writes them.

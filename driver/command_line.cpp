@@ -137,7 +137,7 @@ void start_record(Run& run, RecordState& record, const char* name)
     // written there carry this copy.
     static char record_name[SequenceReader::NAME_CAPACITY + 1];
     snprintf(record_name, sizeof record_name, "%s", name);
-    reset_frame_buffers(run, LONG_REGION_CAPACITY);
+    reset_frame_buffers(run, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
     run.record_name = record_name;
     record.bases = 0;
     record.codon = 0;

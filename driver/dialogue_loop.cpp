@@ -60,7 +60,7 @@ int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& file
 {
     start_base_stream(files.input);
     fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
-    reset_frame_buffers(run, REGION_CAPACITY);
+    reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
     run.true_positions = false;
     run.output = files.output;
     run.format = &DIALOGUE_RECORDS;

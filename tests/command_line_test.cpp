@@ -483,11 +483,9 @@ TEST(CommandLine, LongestKeptStretchIsTheSameOnBothStrands)
         check_limit(c);
 }
 
-// One codon over the limit. Disabled while the frame buffers differ by
-// strand: a forward frame keeps 1000001 codons without a stop (its buffer
-// takes the stop mark after the residues), a reverse frame that began at a
-// stop leaves them out (the mark takes one of its slots first).
-TEST(CommandLine, DISABLED_OneCodonOverTheLimitIsLeftOutOnBothStrands)
+// One codon over the limit is left out on either strand, whether the region
+// began at a stop or at the record's start.
+TEST(CommandLine, OneCodonOverTheLimitIsLeftOutOnBothStrands)
 {
     for (const LimitCase& c : {LimitCase{1000001, false, false}, LimitCase{1000001, true, false}}) check_limit(c);
 }

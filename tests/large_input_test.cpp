@@ -48,7 +48,7 @@ class RegionClosedHigh : public OutputCapture, public testing::WithParamInterfac
 TEST_P(RegionClosedHigh, HeaderShowsTheExactPosition)
 {
     const HighCase& high = GetParam();
-    reset_frame_buffers(run, REGION_CAPACITY);
+    reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
     const uint64_t c = high.closing_base;
     if (high.frame < 3) {
         const std::string residues = "MKL";
@@ -61,7 +61,7 @@ TEST_P(RegionClosedHigh, HeaderShowsTheExactPosition)
     add_residue(settings, run, '*', high.frame, c);
     EXPECT_EQ(written(), high.header + "MKL*\n\n");
     EXPECT_EQ(run.proteins_written, 1u);
-    reset_frame_buffers(run, REGION_CAPACITY);
+    reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
 }
 
 const HighCase HIGH_CASES[] = {

@@ -135,7 +135,7 @@ protected:
     void SetUp() override
     {
         fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
-        reset_frame_buffers(run, REGION_CAPACITY);
+        reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
         run.true_positions = false;
         run.output = tmpfile();
         ASSERT_NE(run.output, nullptr);

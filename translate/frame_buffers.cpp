@@ -3,11 +3,13 @@
 #include "../select/region_scanner.h"
 #include "genetic_code.h"
 
-void reset_frame_buffers(Run& run, uint32_t capacity)
+void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill)
 {
     run.capacity = capacity;
+    run.forward_fill = fill;
     for (int frame = 0; frame < 6; ++frame) {
-        run.frames[frame].cursor = frame < 3 ? 0 : capacity;
+        run.frames[frame].cursor = frame < 3 ? 0 : fill;
+        run.frames[frame].top = fill;
         run.frames[frame].skipping = false;
     }
 }
@@ -29,10 +31,10 @@ void close_region(const RunSettings& settings, Run& run, char letter, int frame,
     // A reverse region ends with the stop mark of the previous stop in its
     // frame; the stop that closes it becomes the end of the next region. The
     // dialogue places the region one base below its true place.
-    const uint32_t length = run.capacity - buffer.cursor;
+    const uint32_t length = buffer.top - buffer.cursor;
     const uint64_t below = run.true_positions ? 3 : 1;
     if (scan) scan_region(settings, run, frame, position - 3 * uint64_t{length} - below, buffer.slots + buffer.cursor, length);
-    buffer.cursor = run.capacity;
+    buffer.cursor = buffer.top = run.capacity;
     if (letter == '*') buffer.slots[--buffer.cursor] = '*';
 }
 
@@ -40,7 +42,7 @@ void skip_region(Run& run, int frame)
 {
     FrameBuffer& buffer = run.frames[frame];
     buffer.skipping = true;
-    buffer.cursor = frame < 3 ? 0 : run.capacity;
+    buffer.cursor = frame < 3 ? 0 : buffer.top;
 }
 
 uint32_t overflow_free_residues(const Run& run)
@@ -49,7 +51,7 @@ uint32_t overflow_free_residues(const Run& run)
     // when its cursor reaches the start.
     uint32_t room = run.capacity;
     for (int frame = 0; frame < 3; ++frame) {
-        const uint32_t forward = run.capacity - 1 - run.frames[frame].cursor;
+        const uint32_t forward = run.forward_fill - 1 - run.frames[frame].cursor;
         const uint32_t reverse = run.frames[frame + 3].cursor - 1;
         room = forward < room ? forward : room;
         room = reverse < room ? reverse : room;

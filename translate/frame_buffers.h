@@ -13,8 +13,13 @@
 // The letter the main loop hands to every frame at the end of a sequence.
 constexpr char CLOSE_MARKER = '\0';
 
-// Empties all six buffers; each holds at most `capacity` slots.
-void reset_frame_buffers(Run& run, uint32_t capacity);
+// Empties all six buffers for a new sequence: each holds at most `capacity`
+// slots; a forward frame is full at `fill` slots, and so is a reverse frame
+// whose region began at the sequence's start (one that began at a stop
+// holds its stop mark too). The dialogue fills its frames to the last slot;
+// the command line keeps one slot for each stop mark, so that the longest
+// region kept is the same on both strands.
+void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill);
 
 // Hands the current region of `frame` to the scanner and empties the buffer.
 // `letter` is '*' (a stop codon) or CLOSE_MARKER (end of the sequence).
@@ -41,7 +46,7 @@ inline bool add_residue(const RunSettings& settings, Run& run, char letter, int 
     FrameBuffer& buffer = run.frames[frame];
     if (frame < 3) {
         buffer.slots[buffer.cursor++] = letter;
-        return buffer.cursor != run.capacity;
+        return buffer.cursor != run.forward_fill;
     }
     buffer.slots[--buffer.cursor] = letter;
     return buffer.cursor != 0;
