@@ -152,7 +152,10 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     const char* weight_text = nullptr;
 
     opterr = 0; // messages are our own
-    optind = 1;
+    // 0, not 1: glibc then starts afresh, forgetting where a previous call
+    // stopped inside a group of short options (-hq), which points into that
+    // call's arguments.
+    optind = 0;
     int c;
     while ((c = getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, nullptr)) != -1) {
         uint64_t number = 0;
