@@ -8,9 +8,12 @@
 // matter, as it shows every field of a protein on one line.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <filesystem>
-#include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -340,16 +343,53 @@ TEST_P(FailedRuns, KeepTheOldOutput)
 INSTANTIATE_TEST_SUITE_P(CommandLine, FailedRuns, testing::ValuesIn(FAILED_RUN_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandLine, SuccessfulRunReplacesTheOutputWithTheFilesMode)
+TEST(CommandLine, SuccessfulRunReplacesTheOutput)
 {
     FixtureDirectory fixture;
     const fs::path out = fixture.path() / "out.tsv";
-    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const ProgramRun run = run_command(fixture.path(), {"-f", "tsv", "-w", "0", "-l", "1", "-o", "out.tsv", "fx.fa"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(read_file(out), ALL);
     EXPECT_EQ(file_names(fixture.path()), (std::vector<std::string>{"-w", "fx.fa", "out.tsv"}));
+}
+
+// A run ended by a signal while it writes (its input a pipe that stays open)
+// removes its temporary file and leaves the old output.
+TEST(CommandLine, InterruptedRunLeavesTheOldOutput)
+{
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        FixtureDirectory fixture;
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(fixture.path().c_str()) != 0) _exit(126);
+            dup2(input[0], STDIN_FILENO);
+            close(input[0]);
+            close(input[1]);
+            execl(ORFWEIGH_BINARY, "orfweigh", "-f", "tsv", "-o", "out.tsv", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        const std::string record = ">a\n" + MKL_STOP + "\n";
+        ASSERT_EQ(write(input[1], record.data(), record.size()), static_cast<ssize_t>(record.size()));
+        // Wait for the temporary file beside out.tsv.
+        bool writing = false;
+        for (int tries = 0; tries < 1000 && !writing; ++tries) {
+            for (const std::string& name : file_names(fixture.path())) writing = writing || name.starts_with("out.tsv.");
+            if (!writing) usleep(10000);
+        }
+        EXPECT_TRUE(writing) << "signal " << signal_number;
+        kill(child, signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(input[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << "signal " << signal_number;
+        EXPECT_EQ(read_file(fixture.path() / "out.tsv"), "old\n") << "signal " << signal_number;
+        EXPECT_EQ(file_names(fixture.path()), (std::vector<std::string>{"-w", "fx.fa", "out.tsv"}))
+            << "signal " << signal_number;
+    }
 }
 
 // Runs `pipeline` with bash in `directory`, $0 being the binary; returns its
