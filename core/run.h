@@ -21,6 +21,11 @@ struct CodonPair {
     bool has_stop; // either of the two is '*'
 };
 
+// An M coded by another codon than ATG (ATA in some mitochondrial codes): it
+// weighs and is written as M, but no protein starts at it, since proteins
+// start at ATG in every genetic code.
+constexpr char INNER_M = 'J';
+
 // A codon code holds three bases of three bits each, first base highest, so
 // that an unknown base (code 4) has its own value.
 constexpr unsigned CODON_CODE_COUNT = 512;

@@ -52,12 +52,17 @@ char* put_text(char* out, const char* text)
     return out + length;
 }
 
+void copy_residues(char* out, const char* protein, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) out[i] = protein[i] == INNER_M ? 'M' : protein[i];
+}
+
 void put_protein_lines(Run& run, const char* protein, uint32_t length)
 {
     for (uint32_t done = 0; done < length; done += LINE_WIDTH) {
         char* out = ensure_room(run);
         const uint32_t line = length - done < LINE_WIDTH ? length - done : LINE_WIDTH;
-        memcpy(out, protein + done, line);
+        copy_residues(out, protein + done, line);
         out[line] = '\n';
         record_buffer.used += line + 1;
     }

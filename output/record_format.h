@@ -75,6 +75,9 @@ inline char* ensure_room(Run& run)
 char* put_decimal(char* out, uint64_t value);
 char* put_text(char* out, const char* text);
 
+// Copies `length` residues to `out` as they are written: INNER_M as M.
+void copy_residues(char* out, const char* protein, size_t length);
+
 // Appends `protein` in lines of LINE_WIDTH, each ended by a line end.
 void put_protein_lines(Run& run, const char* protein, uint32_t length);
 

@@ -1,8 +1,6 @@
 // Tab-separated records: a header line, then one line per protein, for
 // spreadsheets, R and pandas. start <= end on both strands, 1-based and
 // inclusive; the protein ends in '*' when a stop codon ends it.
-#include <cstring>
-
 #include "record_format.h"
 
 namespace {
@@ -38,7 +36,7 @@ void write_tsv_record(Run& run, const ProteinRecord& record)
     for (uint32_t done = 0; done < record.length;) {
         char* out = ensure_room(run);
         const uint32_t piece = record.length - done < RECORD_ROOM ? record.length - done : uint32_t{RECORD_ROOM};
-        memcpy(out, record.protein + done, piece);
+        copy_residues(out, record.protein + done, piece);
         record_buffer.used += piece;
         done += piece;
     }

@@ -13,6 +13,7 @@ bool is_positive(char residue) { return residue == 'K' || residue == 'R'; }
 
 bool is_excluded(const RunSettings& settings, char residue)
 {
+    if (residue == INNER_M) residue = 'M';
     return residue >= 'A' && residue <= 'Z' && settings.excluded[residue - 'A'] != 0;
 }
 

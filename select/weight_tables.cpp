@@ -1,5 +1,7 @@
 #include "weight_tables.h"
 
+#include "../core/run.h"
+
 
 // Signal-sequence weights: one row per letter 'A' to 'Z', one column per
 // window position 1 to 15. Letters that name no amino acid weigh nothing.
@@ -96,12 +98,33 @@ const uint32_t WEIGHT_TABLES[3][26][WINDOW_LENGTH] = {
     },
 };
 
+namespace {
+
+// The tables as windows are weighed with them: INNER_M weighs as M.
+struct WindowTables {
+    uint32_t rows[3][26][WINDOW_LENGTH];
+};
+
+WindowTables make_window_tables()
+{
+    WindowTables tables{};
+    for (int t = 0; t < 3; ++t)
+        for (int letter = 0; letter < 26; ++letter)
+            for (uint32_t i = 0; i < WINDOW_LENGTH; ++i)
+                tables.rows[t][letter][i] = WEIGHT_TABLES[t][letter == INNER_M - 'A' ? 'M' - 'A' : letter][i];
+    return tables;
+}
+
+const WindowTables WINDOW_TABLES = make_window_tables();
+
+} // namespace
+
 uint32_t window_weight(int table_index, const char* residues, uint32_t n)
 {
     // A window that reaches the end of a stop-terminated region leaves the
     // stop mark out.
     const uint32_t length = n > WINDOW_LENGTH ? WINDOW_LENGTH : n - (residues[n - 1] == '*');
-    const uint32_t(*table)[WINDOW_LENGTH] = WEIGHT_TABLES[table_index];
+    const uint32_t(*table)[WINDOW_LENGTH] = WINDOW_TABLES.rows[table_index];
     uint32_t weight = 0;
     for (uint32_t i = 0; i < length; ++i) weight += table[residues[i] - 'A'][i];
     return weight;

@@ -10,6 +10,7 @@
 
 #include "translate/genetic_code.h"
 #include "translate/genetic_codes.h"
+#include "select/weight_tables.h"
 
 namespace {
 
@@ -117,6 +118,28 @@ const PairRow PAIR_ROWS[64] = {
     {"TTA", 'L', '*'}, {"TTC", 'F', 'E'}, {"TTG", 'L', 'Q'}, {"TTT", 'F', 'K'},
 };
 // clang-format on
+
+// Proteins start at ATG in every code: where another codon codes M (ATA in
+// the vertebrate mitochondrial code), it reads as an M that starts nothing,
+// yet weighs as M.
+TEST(GeneticCodes, OnlyAtgStartsAProtein)
+{
+    char residues[64];
+    ASSERT_TRUE(genetic_code_residues(2, residues));
+    static CodonPair pairs[CODON_CODE_COUNT];
+    fill_codon_pairs(residues, pairs);
+    const auto code = [](const char* codon) {
+        unsigned value = 0;
+        for (int i = 0; i < 3; ++i) value = next_codon_code(value, static_cast<uint8_t>(std::string("ACGT").find(codon[i])));
+        return value;
+    };
+    EXPECT_EQ(pairs[code("ATG")].forward, 'M');
+    EXPECT_EQ(pairs[code("ATA")].forward, INNER_M);
+    EXPECT_EQ(pairs[code("TAT")].reverse, INNER_M); // ATA on the other strand
+    EXPECT_EQ(pairs[code("CAT")].reverse, 'M');
+    for (int table = 0; table < 3; ++table)
+        EXPECT_EQ(window_weight(table, "KJJLLAVAGSALLLL", 15), window_weight(table, "KMMLLAVAGSALLLL", 15)) << table;
+}
 
 TEST(CodonPair, MatchesTheLayoutRowByRow)
 {

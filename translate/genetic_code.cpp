@@ -22,6 +22,13 @@ std::array<CodonPair, 64> make_standard_pairs()
     return pairs;
 }
 
+// Proteins start at ATG only: an M of another codon becomes INNER_M.
+char start_aware(char residue, uint8_t codon)
+{
+    constexpr uint8_t ATG = BASE_A << 4 | BASE_T << 2 | BASE_G;
+    return residue == 'M' && codon != ATG ? INNER_M : residue;
+}
+
 } // namespace
 
 const std::array<CodonPair, 64> CODON_PAIR = make_standard_pairs();
@@ -36,8 +43,9 @@ void fill_codon_pairs(const char residues[64], CodonPair pairs[CODON_CODE_COUNT]
             continue;
         }
         const uint8_t codon = static_cast<uint8_t>(first << 4 | second << 2 | third);
-        const char forward = residues[codon];
-        const char reverse = residues[reverse_complement_codon(codon)];
+        const uint8_t reverse_codon = reverse_complement_codon(codon);
+        const char forward = start_aware(residues[codon], codon);
+        const char reverse = start_aware(residues[reverse_codon], reverse_codon);
         pairs[code] = CodonPair{forward, reverse, forward == '*' || reverse == '*'};
     }
 }
