@@ -209,6 +209,11 @@ void finish_record(const RunSettings& settings, Run& run, RecordState& record)
 int read_file(const RunSettings& settings, Run& run, const char* path, Progress& progress)
 {
     static SequenceReader reader;
+    // A folder opens like a file and fails only at the first read; it is a
+    // FILE that cannot be opened, as cat and gzip say.
+    struct stat folder;
+    if (strcmp(path, "-") != 0 && stat(path, &folder) == 0 && S_ISDIR(folder.st_mode))
+        return report_open_error(path, EISDIR);
     if (!open_sequence_reader(reader, path)) {
         fprintf(stderr, "orfweigh: %s: %s\n", path, sequence_reader_error(reader));
         return STATUS_BAD_ANSWER;
