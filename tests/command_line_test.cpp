@@ -308,6 +308,7 @@ const FailedRunCase FAILED_RUN_CASES[] = {
      "orfweigh: truncated.fa.gz: unexpected end of file\n"},
     {"FastqInput", {"-o", "out.tsv", "fx.fa", "reads.fq"}, 4,
      "orfweigh: reads.fq: FASTQ, not FASTA; convert it first, for example with 'seqtk seq -a'\n"},
+    {"FolderAsInput", {"-o", "out.tsv", "fx.fa", "folder"}, 1, "orfweigh: folder: Is a directory\n"},
     {"OutputIsAnInput", {"-o", "fx.fa", "fx.fa"}, 1,
      "orfweigh: fx.fa: the output file is one of the input files\n"},
     {"OutputFolderMissing", {"-o", "nowhere/out.tsv", "fx.fa"}, 1,
@@ -327,6 +328,7 @@ TEST_P(FailedRuns, KeepTheOldOutput)
     write_file(fixture.path() / "fx.fa", fasta);
     write_file(fixture.path() / "truncated.fa.gz", through(fixture.path(), "gzip -c", fasta).substr(0, 3000));
     write_file(fixture.path() / "reads.fq", "@read1\nACGTACGT\n+\nIIIIIIII\n");
+    fs::create_directory(fixture.path() / "folder");
     const std::vector<std::string> before = file_names(fixture.path());
 
     std::vector<std::string> arguments = {"-w", "0", "-l", "1"};
