@@ -73,7 +73,14 @@ bool refill(SequenceReader& reader)
         reader.first_block_checked = true;
         for (size_t i = 0; i < got; ++i)
             if (BINARY_BYTE[block[i]]) {
-                fail(reader, "binary data, not sequence text");
+                // Damaged compressed data decompresses to garbage before the
+                // decompressor notices; read on, so that its reason is given.
+                if (byte_source_compressed(reader.source))
+                    while (next_block(reader.ahead, &block) > 0) continue;
+                if (byte_source_error(reader.source) != nullptr)
+                    fail(reader, "%s", byte_source_error(reader.source));
+                else
+                    fail(reader, "binary data, not sequence text");
                 return false;
             }
     }
