@@ -70,13 +70,21 @@ int open_output(const CommandLineOptions& options, Output& output)
         return STATUS_NORMAL;
     }
     output.temporary = std::string(output.path) + ".orfweigh-XXXXXX";
+    // The signals that end a run wait while the file is made and its name
+    // noted, so that their handler always knows what to remove.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
+    sigprocmask(SIG_BLOCK, &ending, &before);
     const int fd = mkstemp(output.temporary.data());
-    if (fd < 0) return report_open_error(output.path, errno);
-    if (output.temporary.size() < sizeof temporary_for_signals)
+    const int error = errno;
+    if (fd >= 0 && output.temporary.size() < sizeof temporary_for_signals)
         memcpy(temporary_for_signals, output.temporary.c_str(), output.temporary.size() + 1);
     signal(SIGINT, remove_temporary_and_die);
     signal(SIGTERM, remove_temporary_and_die);
     signal(SIGHUP, remove_temporary_and_die);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (fd < 0) return report_open_error(output.path, error);
     // mkstemp makes the file private; give it the mode a new file would get.
     const mode_t mask = umask(0);
     umask(mask);
