@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +28,7 @@ namespace {
 struct Output {
     FILE* stream = nullptr;
     const char* path = nullptr; // the name given, or null for standard output
+    std::string target;         // the file the name stands for (a symbolic link is followed)
     std::string temporary;      // the file being written, while there is one
 };
 
@@ -69,7 +71,15 @@ int open_output(const CommandLineOptions& options, Output& output)
         setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
         return STATUS_NORMAL;
     }
-    output.temporary = std::string(output.path) + ".orfweigh-XXXXXX";
+    // An existing output keeps its place behind a symbolic link, and its mode.
+    output.target = output.path;
+    if (char* resolved = realpath(output.path, nullptr); resolved != nullptr) {
+        output.target = resolved;
+        free(resolved);
+    }
+    struct stat existing;
+    const bool exists = stat(output.target.c_str(), &existing) == 0;
+    output.temporary = output.target + ".orfweigh-XXXXXX";
     // The signals that end a run wait while the file is made and its name
     // noted, so that their handler always knows what to remove.
     sigset_t ending, before;
@@ -85,10 +95,11 @@ int open_output(const CommandLineOptions& options, Output& output)
     signal(SIGHUP, remove_temporary_and_die);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) return report_open_error(output.path, error);
-    // mkstemp makes the file private; give it the mode a new file would get.
+    // mkstemp makes the file private; give it the old file's mode, or the
+    // mode a new file would get.
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask);
     output.stream = fdopen(fd, "w");
     if (output.stream == nullptr) {
         const int error = errno;
@@ -119,7 +130,7 @@ int close_output(Output& output, const Run& run, int status)
     }
     if (output.path != nullptr) {
         const bool keep = status == STATUS_NORMAL || status == STATUS_OVERFLOW;
-        if (keep && rename(output.temporary.c_str(), output.path) != 0) {
+        if (keep && rename(output.temporary.c_str(), output.target.c_str()) != 0) {
             fprintf(stderr, "orfweigh: %s: %s\n", output.path, strerror(errno));
             status = STATUS_IO_ERROR;
         }
