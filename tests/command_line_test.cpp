@@ -356,6 +356,23 @@ TEST(CommandLine, SuccessfulRunReplacesTheOutput)
     EXPECT_EQ(file_names(fixture.path()), (std::vector<std::string>{"-w", "fx.fa", "out.tsv"}));
 }
 
+// A named output behind a symbolic link is replaced where the link points,
+// and an existing output keeps its mode.
+TEST(CommandLine, OutputBehindALinkKeepsItsPlaceAndMode)
+{
+    FixtureDirectory fixture;
+    const fs::path real = fixture.path() / "real.tsv";
+    write_file(real, "old\n");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.tsv", fixture.path() / "link.tsv");
+    const ProgramRun run = run_command(fixture.path(), {"-f", "tsv", "-o", "link.tsv", "fx.fa"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(fixture.path() / "link.tsv"));
+    EXPECT_TRUE(read_file(real).starts_with(TSV_HEADER));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 // A run ended by a signal while it writes (its input a pipe that stays open)
 // removes its temporary file and leaves the old output.
 TEST(CommandLine, InterruptedRunLeavesTheOldOutput)
