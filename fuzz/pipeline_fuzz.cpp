@@ -101,6 +101,15 @@ int64_t bases_in_summary(const std::string& out, uint64_t proteins)
     return summary == expected ? static_cast<int64_t>(bases) : -1;
 }
 
+// Whether the reading layer takes `text` for a compressed file.
+bool is_compressed(const std::string& text)
+{
+    for (const std::string& magic : {std::string("\x1f\x8b"), std::string("BZh"), std::string("\xfd" "7zXZ\0", 6),
+                                    std::string("\x28\xb5\x2f\xfd")})
+        if (text.compare(0, magic.size(), magic) == 0) return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -132,7 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (status != STATUS_BAD_ANSWER) abort();
         out = console.text();
     }
-    if (status == STATUS_BAD_ANSWER) {
+    if (status == STATUS_BAD_ANSWER || is_compressed(text)) {
+        // A file that starts like gzip, bzip2, xz or zstd is decompressed
+        // (or refused) by the reading layer, which reader_fuzz checks; the
+        // plain telling below reads text only.
         fuzz::close_open_streams(files);
         return 0;
     }
