@@ -150,8 +150,12 @@ int read_file(const RunSettings& settings, Run& run, const char* path, Progress&
             continue;
         }
         if (event == SEQUENCE_RECORD) {
+            // The reader holds the new record's name by now: the record it
+            // ends is closed under the name kept from its start.
             finish_record(settings, run, record);
-            start_record(run, record, sequence_record_name(reader));
+            static char name[SequenceReader::NAME_CAPACITY + 1];
+            snprintf(name, sizeof name, "%s", sequence_record_name(reader));
+            start_record(run, record, name);
             continue;
         }
         if (event == SEQUENCE_END) {
