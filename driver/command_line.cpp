@@ -17,6 +17,7 @@
 #include "../translate/genetic_code.h"
 #include "../translate/genetic_codes.h"
 #include "options.h"
+#include "parallel_run.h"
 #include "progress.h"
 #include "record_translation.h"
 
@@ -172,10 +173,16 @@ int read_file(const RunSettings& settings, Run& run, const char* path, Progress&
     return status;
 }
 
-std::string joined_arguments(int argc, char** argv)
+// The command line as a result records it: without the thread count, which
+// changes nothing in the result.
+std::string joined_arguments(int argc, char** argv, const CommandLineOptions& options)
 {
     std::string line = "orfweigh";
-    for (int i = 1; i < argc; ++i) (line += ' ') += argv[i];
+    for (int i = 1; i < argc; ++i) {
+        bool left_out = false;
+        for (const char* argument : options.thread_arguments) left_out = left_out || argument == argv[i];
+        if (!left_out) (line += ' ') += argv[i];
+    }
     return line;
 }
 
@@ -206,7 +213,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     Output output;
     if (int status = open_output(options, output); status != STATUS_NORMAL) return status;
     run.output = output.stream;
-    if (run.format->begin != nullptr) run.format->begin(run, joined_arguments(argc, argv).c_str());
+    if (run.format->begin != nullptr) run.format->begin(run, joined_arguments(argc, argv, options).c_str());
 
     static char standard_input[] = "-";
     char* const default_files[] = {standard_input};
@@ -215,9 +222,15 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
 
     Progress progress;
     start_progress(progress, options.quiet);
-    int status = STATUS_NORMAL;
-    for (int i = 0; i < file_count && status == STATUS_NORMAL && run.output_error == 0; ++i)
-        status = read_file(settings, run, files[i], progress);
+    // Several threads where asked for and to be had; else one.
+    int status = options.threads > 1
+                     ? read_files_in_parallel(settings, run, files, file_count, options.threads, progress)
+                     : -1;
+    if (status < 0) {
+        status = STATUS_NORMAL;
+        for (int i = 0; i < file_count && status == STATUS_NORMAL && run.output_error == 0; ++i)
+            status = read_file(settings, run, files[i], progress);
+    }
     clear_progress(progress);
     if (status == STATUS_NORMAL && run.long_regions > 0) status = STATUS_OVERFLOW;
     return close_output(output, run, status);
