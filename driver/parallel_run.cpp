@@ -26,8 +26,8 @@ namespace {
 
 // A chunk ends before a record start once its names or record starts reach
 // these; a name takes at most NAME_CAPACITY + 1 bytes.
-constexpr size_t CHUNK_NAME_BYTES = size_t{1} << 20;
-constexpr size_t CHUNK_RECORDS = size_t{1} << 16;
+constexpr size_t CHUNK_NAME_BYTES = size_t{1} << 19;
+constexpr size_t CHUNK_RECORDS = size_t{1} << 14;
 
 struct RecordStart {
     size_t offset; // index in the chunk's bases of the record's first base

@@ -22,12 +22,15 @@
 #include "../core/run.h"
 #include "progress.h"
 
-// Bases of a chunk, not counting its lookback.
-constexpr size_t CHUNK_BASES = size_t{4} << 20;
+// Bases of a chunk, not counting its lookback. Small enough that a chunk is
+// still in the cache when its worker reads it: 4 Mi-base chunks cost a third
+// more CPU time than these, and 64 Ki-base ones a little more.
+constexpr size_t CHUNK_BASES = size_t{1} << 18;
 
-// Output a chunk holds in memory. A worker whose chunk writes more waits until
-// every chunk before it is written, then writes the rest straight out.
-constexpr size_t CHUNK_OUTPUT_BYTES = size_t{4} << 20;
+// Output a chunk holds in memory, about 8 times what typical answers write
+// for it. A worker whose chunk writes more waits until every chunk before it
+// is written, then writes the rest straight out.
+constexpr size_t CHUNK_OUTPUT_BYTES = size_t{2} << 20;
 
 // The longest lookback: enough for every frame to hold a whole region of the
 // longest length kept, or to show that it has none (see find_lookback()).

@@ -118,6 +118,19 @@ std::string records_of(size_t size, int count, unsigned seed)
     return text;
 }
 
+// More record starts, and more bytes of names, than a chunk takes.
+std::string tiny_records_long_names()
+{
+    std::mt19937 rng(14);
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        std::string name = std::string("t").append(std::to_string(i));
+        if (i % 20 == 0) name.append(std::string(1000, 'x'));
+        text += record(name, random_bases(rng, rng() % 40));
+    }
+    return text;
+}
+
 // Stretches without a stop: over the limit in all six frames, a run of N
 // over the limit, and forward regions of one residue below, at and above the
 // capacity after a stop, each within random sequence.
@@ -162,13 +175,14 @@ const ThreadCase THREAD_CASES[] = {
      {"299", "4096", ""}, 0},
     {"ManyRecordsGff3", [] { return many_records(3); }, with(PERMISSIVE, {"-f", "gff3", "-t", "2"}),
      {"30", "100", ""}, 0},
+    {"TinyRecordsLongNames", tiny_records_long_names, with(PERMISSIVE, {"-f", "gff3"}), {"100000", ""}, 0},
     {"RecordsAtChunkEdges", [] { return records_of(300, 200, 4); }, PERMISSIVE, {"299", "300", "301", "600", "900"},
      0},
     {"OneLongRecord", [] { std::mt19937 rng(5); return record("long", random_bases(rng, 3000000)); }, PERMISSIVE,
      {"1000", "65536", "1000003", ""}, 0},
     {"ExclusionsAndOtherCode", [] { return many_records(6); }, with(PERMISSIVE, {"-x", "W,C", "-g", "11"}),
      {"17", "2048", ""}, 0},
-    // Over 4 MiB of output from one chunk: the worker writes straight out.
+    // Over 2 MiB of output from one chunk: the worker writes straight out.
     // (ATGAAATAGTTAA has stops in all six frames.)
     {"OutputBeyondChunkRoom", [] { return record("mk", repeat("ATGAAATAGTTAA", 300000)); }, PERMISSIVE,
      {"1000000", "3600000", ""}, 0},
