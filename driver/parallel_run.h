@@ -11,9 +11,11 @@
 // is where one thread would have it at the chunk's first base. See
 // find_lookback() for why that holds.
 //
-// Memory is fixed by the thread count: 2N + 1 chunks in flight, each with
-// room for CHUNK_BASES bases, a lookback and CHUNK_OUTPUT_BYTES of output, and
-// one Run per worker.
+// Memory is fixed by the thread count N: 2N + 1 chunks in flight, each with
+// room for CHUNK_BASES bases, a lookback of up to LOOKBACK_LIMIT, 2 MiB of
+// output and 768 KiB of record starts and names (about 6 MiB in all), and a
+// Run per worker (11.5 MiB): under 24 MiB per thread, whatever the input.
+// Only what a chunk uses is touched; typical genomes take 1-2 MiB per thread.
 #pragma once
 
 #include <cstddef>
