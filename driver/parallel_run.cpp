@@ -1,5 +1,6 @@
 #include "parallel_run.h"
 
+#include <stdio_ext.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -180,11 +181,14 @@ ssize_t write_chunk_messages(void* cookie, const char* bytes, size_t size)
     return static_cast<ssize_t>(size);
 }
 
-// An unbuffered stream that hands every write to `write`.
+// An unbuffered stream that hands every write to `write`. Only its worker
+// uses it, so it goes without stdio's lock.
 FILE* open_chunk_stream(Worker& worker, cookie_write_function_t* write)
 {
     FILE* stream = fopencookie(&worker, "w", cookie_io_functions_t{nullptr, write, nullptr, nullptr});
-    if (stream != nullptr) setvbuf(stream, nullptr, _IONBF, 0);
+    if (stream == nullptr) return nullptr;
+    setvbuf(stream, nullptr, _IONBF, 0);
+    __fsetlocking(stream, FSETLOCKING_BYCALLER);
     return stream;
 }
 
