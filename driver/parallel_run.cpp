@@ -513,10 +513,10 @@ Lookback find_lookback(const CodonPair pairs[CODON_CODE_COUNT], const uint8_t* b
         }
     }
     // Within LOOKBACK_LIMIT of the record's start, a frame without a stop is
-    // rebuilt from the start. (The bases at hand then begin at the start too:
-    // a lookback that began later had found all six stops, which are still
-    // at hand.)
-    if (window_start == 1 && found != 63) return Lookback{1, 0};
+    // rebuilt from the start. The bases at hand then begin at the start: a
+    // lookback that began later, within that reach, had found all six
+    // stops, and they are still at hand.
+    if (from == 1 && found != 63) return Lookback{1, 0};
     const uint64_t start = found != 0 ? earliest - 2 : cut - 2;
     return Lookback{start, static_cast<uint8_t>(~found & 63)};
 }

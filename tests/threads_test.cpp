@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "../driver/parallel_run.h"
+#include "../translate/genetic_code.h"
 #include "run_program.h"
 
 namespace fs = std::filesystem;
@@ -315,6 +317,74 @@ TEST(ThreadsRecords, ProteinAtARecordsEndCarriesItsName)
         EXPECT_NE(run.out.find("\nfirst\t+\t1\t66\t"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("second"), std::string::npos) << run.out;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The lookback rule, against a plain version of it: each frame's last stop
+// codon within LOOKBACK_LIMIT bases before the cut.
+
+Lookback plain_lookback(const CodonPair* pairs, const std::string& codes, uint64_t first)
+{
+    const uint64_t cut = first + codes.size();
+    const uint64_t low = std::max<uint64_t>(first, cut > LOOKBACK_LIMIT ? cut - LOOKBACK_LIMIT : 1);
+    uint64_t last_stop[6] = {};
+    for (uint64_t n = low + 2; n < cut; ++n) {
+        const size_t i = n - first;
+        const unsigned code = static_cast<unsigned>(codes[i - 2]) << 6 | static_cast<unsigned>(codes[i - 1]) << 3 |
+                              static_cast<unsigned>(codes[i]);
+        if (pairs[code].forward == '*') last_stop[n % 3] = n;
+        if (pairs[code].reverse == '*') last_stop[n % 3 + 3] = n;
+    }
+    Lookback lookback{cut - 2, 0};
+    for (int frame = 0; frame < 6; ++frame) {
+        if (last_stop[frame] == 0 && low == 1) return Lookback{1, 0}; // rebuilt from the record's start
+        if (last_stop[frame] == 0) lookback.skipped_frames |= static_cast<uint8_t>(1 << frame);
+        else lookback.start = std::min(lookback.start, last_stop[frame] - 2);
+    }
+    return lookback;
+}
+
+void expect_plain_lookback(const CodonPair* pairs, const std::string& codes, uint64_t first, const std::string& where)
+{
+    const Lookback got = find_lookback(pairs, reinterpret_cast<const uint8_t*>(codes.data()), codes.size(), first);
+    const Lookback expected = plain_lookback(pairs, codes, first);
+    EXPECT_EQ(got.start, expected.start) << where;
+    EXPECT_EQ(int(got.skipped_frames), int(expected.skipped_frames)) << where;
+    EXPECT_GE(got.start, first) << where;
+}
+
+TEST(ThreadsLookback, StartsAtTheEarliestLastStopOrLeavesTheFrameOut)
+{
+    static CodonPair pairs[CODON_CODE_COUNT];
+    fill_codon_pairs(CODON_RESIDUE, pairs);
+    std::mt19937 rng(15);
+    // Mostly C and G, which make few stops, some N; bases at the record's
+    // start, and far from it. Bases that do not start the record are at
+    // least a lookback's two and a chunk's one.
+    for (int trial = 0; trial < 20000 && !HasFailure(); ++trial) {
+        const bool at_start = trial % 2 == 0;
+        std::string codes((at_start ? 1 : 3) + rng() % (trial % 5 == 0 ? 400 : 30), '\0');
+        const unsigned stop_rarity = 1 + rng() % 30;
+        for (char& code : codes) code = static_cast<char>(rng() % stop_rarity == 0 ? rng() % 5 : 1 + rng() % 2);
+        expect_plain_lookback(pairs, codes, at_start ? 1 : 10 * LOOKBACK_LIMIT, "trial " + std::to_string(trial));
+    }
+    // A frame's only stop codon just inside or just outside LOOKBACK_LIMIT
+    // bases before the cut. C repeated makes no stop; TAG is a stop in the
+    // forward frame of its last base, CTA in the reverse one.
+    for (const uint64_t first : {uint64_t{1}, uint64_t{1000}})
+        for (const char* stop : {"TAG", "CTA"})
+            for (int shift = -2; shift <= 2 && !HasFailure(); ++shift) {
+                std::string codes(LOOKBACK_LIMIT + 10, static_cast<char>(BASE_C));
+                const size_t edge = codes.size() - LOOKBACK_LIMIT + 2; // the lowest codon end inside
+                for (int i = 0; i < 3; ++i) {
+                    const char base = stop[i];
+                    codes[edge - 2 + shift + i] = static_cast<char>(base == 'T' ? BASE_T : base == 'A' ? BASE_A
+                                                                   : base == 'G' ? BASE_G : BASE_C);
+                }
+                expect_plain_lookback(pairs, codes, first,
+                                      std::string(stop) + " shifted " + std::to_string(shift) + " from " +
+                                          std::to_string(first));
+            }
 }
 
 struct OptionCase {
