@@ -12,7 +12,8 @@ struct CommandLineOptions {
     const RecordFormat* format = &TEXT_RECORDS;
     bool quiet = false;
     int threads = 1;      // threads that translate (--threads)
-    std::vector<const char*> thread_arguments; // the arguments that gave it, left out where the command line is recorded
+    // The arguments that gave it, left out where the command line is recorded.
+    std::vector<const char*> thread_arguments;
     int genetic_code = 1; // NCBI translation table
     char** files = nullptr; // the FILE arguments; none means standard input
     int file_count = 0;

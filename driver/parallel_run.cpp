@@ -105,7 +105,10 @@ const RecordFormat DROPPED_RECORDS = {nullptr, drop_record};
 
 class Pipeline {
 public:
-    Pipeline(const RunSettings& settings, Run& run, Progress& progress) : settings_(settings), run_(run), progress_(progress) {}
+    Pipeline(const RunSettings& settings, Run& run, Progress& progress)
+        : settings_(settings), run_(run), progress_(progress)
+    {
+    }
 
     bool start(int threads);
     int read_file(const char* path);
@@ -442,7 +445,8 @@ int Pipeline::read_file(const char* path)
         if (event == SEQUENCE_BASES) {
             bases_done += count;
             while (count > 0) {
-                if (chunk == nullptr) { // the reader begins every record with its start; this is only for safety
+                if (chunk == nullptr) {
+                    // The reader begins every record with its start; this is only for safety.
                     chunk = take_chunk(path);
                     chunk->records.push_back(RecordStart{0, 0});
                     chunk->add_name(sequence_record_name(reader));

@@ -116,7 +116,8 @@ std::string records_of(size_t size, int count, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::string text;
-    for (int i = 0; i < count; ++i) text += record(std::string("edge").append(std::to_string(i)), random_bases(rng, size));
+    for (int i = 0; i < count; ++i)
+        text += record(std::string("edge").append(std::to_string(i)), random_bases(rng, size));
     return text;
 }
 
