@@ -223,7 +223,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     Progress progress;
     start_progress(progress, options.quiet);
     // Several threads where asked for and to be had; else one.
-    int status = options.threads > 1
+    int status = options.threads > 1 && run.output_error == 0
                      ? read_files_in_parallel(settings, run, files, file_count, options.threads, progress)
                      : -1;
     if (status < 0) {
