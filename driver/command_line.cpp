@@ -15,11 +15,12 @@
 
 #include "../input/sequence_reader.h"
 #include "../output/record_format.h"
-#include "../translate/frame_buffers.h"
 #include "../translate/genetic_code.h"
 #include "../translate/genetic_codes.h"
 #include "options.h"
+#include "parallel_run.h"
 #include "progress.h"
+#include "record_translation.h"
 
 namespace {
 
@@ -140,90 +141,6 @@ int close_output(Output& output, const Run& run, int status)
     return status;
 }
 
-// The record being read: its bases so far and the codon code of the last
-// three.
-struct RecordState {
-    const char* file;
-    uint64_t bases = 0;
-    unsigned codon = 0;
-    bool open = false;
-};
-
-void start_record(Run& run, RecordState& record, const char* name)
-{
-    // The reader has already overwritten its name with the next header's
-    // when finish_record() closes the frames of this record; the records
-    // written there carry this copy.
-    static char record_name[SequenceReader::NAME_CAPACITY + 1];
-    snprintf(record_name, sizeof record_name, "%s", name);
-    reset_frame_buffers(run, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
-    run.record_name = record_name;
-    record.bases = 0;
-    record.codon = 0;
-    record.open = true;
-}
-
-// A frame has filled its buffer: its region is longer than the limit. The
-// first time, say so; the rest up to the frame's next stop is left out.
-void leave_out_long_region(Run& run, const RecordState& record, int frame, uint64_t position)
-{
-    if (!run.frames[frame].skipping) {
-        ++run.long_regions;
-        fprintf(stderr,
-                "orfweigh: %s: record '%s': over %u codons without a stop in frame %d at base %llu; "
-                "that stretch is left out\n",
-                record.file, run.record_name, LONG_REGION_LIMIT, frame + 1, static_cast<unsigned long long>(position));
-    }
-    skip_region(run, frame);
-}
-
-void translate_record_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
-                            size_t count)
-{
-    // The first two bases of a record only start the codon.
-    while (count > 0 && record.bases < 2) {
-        record.codon = next_codon_code(record.codon, *bases++);
-        ++record.bases;
-        --count;
-    }
-    while (count > 0) {
-        const uint64_t position = record.bases + 1;
-        const size_t safe = 3 * size_t{overflow_free_residues(run)};
-        size_t n = count < safe ? count : safe;
-        if (n > 0) {
-            translate_bases(settings, run, bases, n, position, record.codon);
-        } else {
-            // A frame is about to fill: one base at a time, with the checks.
-            n = 1;
-            record.codon = next_codon_code(record.codon, *bases);
-            const int e = static_cast<int>(position % 3);
-            const CodonPair pair = run.codon_pairs[record.codon];
-            if (!add_residue(settings, run, pair.forward, e, position)) leave_out_long_region(run, record, e, position);
-            if (!add_residue(settings, run, pair.reverse, e + 3, position))
-                leave_out_long_region(run, record, e + 3, position);
-        }
-        bases += n;
-        count -= n;
-        record.bases += n;
-    }
-}
-
-// The end of a record closes every frame, as the end of input does in the
-// dialogue, but at true positions: a frame's last codon ends at the last base
-// of the record in its phase.
-void finish_record(const RunSettings& settings, Run& run, RecordState& record)
-{
-    if (!record.open) return;
-    record.open = false;
-    const uint64_t n = record.bases;
-    if (n < 3) return; // too short for a codon: nothing to close
-    for (int frame = 0; frame < 3; ++frame) {
-        const uint64_t last = n - (n + 3 - static_cast<uint64_t>(frame)) % 3;
-        close_region(settings, run, CLOSE_MARKER, frame, last);
-        close_region(settings, run, CLOSE_MARKER, frame + 3, last + 3);
-    }
-}
-
 // Reads one FILE to its end. Returns STATUS_NORMAL or the status to end with.
 int read_file(const RunSettings& settings, Run& run, const char* path, Progress& progress)
 {
@@ -243,6 +160,7 @@ int read_file(const RunSettings& settings, Run& run, const char* path, Progress&
                              : 0;
     RecordState record;
     record.file = path;
+    record.messages = stderr;
     uint64_t bases_done = progress.bases_before;
     int status = STATUS_NORMAL;
     for (;;) {
@@ -257,8 +175,12 @@ int read_file(const RunSettings& settings, Run& run, const char* path, Progress&
             continue;
         }
         if (event == SEQUENCE_RECORD) {
+            // The reader holds the new record's name by now: the record it
+            // ends is closed under the name kept from its start.
             finish_record(settings, run, record);
-            start_record(run, record, sequence_record_name(reader));
+            static char name[SequenceReader::NAME_CAPACITY + 1];
+            snprintf(name, sizeof name, "%s", sequence_record_name(reader));
+            start_record(run, record, name);
             continue;
         }
         if (event == SEQUENCE_END) {
@@ -275,10 +197,16 @@ int read_file(const RunSettings& settings, Run& run, const char* path, Progress&
     return status;
 }
 
-std::string joined_arguments(int argc, char** argv)
+// The command line as a result records it: without the thread count, which
+// changes nothing in the result.
+std::string joined_arguments(int argc, char** argv, const CommandLineOptions& options)
 {
     std::string line = "orfweigh";
-    for (int i = 1; i < argc; ++i) (line += ' ') += argv[i];
+    for (int i = 1; i < argc; ++i) {
+        bool left_out = false;
+        for (const char* argument : options.thread_arguments) left_out = left_out || argument == argv[i];
+        if (!left_out) (line += ' ') += argv[i];
+    }
     return line;
 }
 
@@ -309,7 +237,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     Output output;
     if (int status = open_output(options, output); status != STATUS_NORMAL) return status;
     run.output = output.stream;
-    if (run.format->begin != nullptr) run.format->begin(run, joined_arguments(argc, argv).c_str());
+    if (run.format->begin != nullptr) run.format->begin(run, joined_arguments(argc, argv, options).c_str());
 
     static char standard_input[] = "-";
     char* const default_files[] = {standard_input};
@@ -318,9 +246,15 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
 
     Progress progress;
     start_progress(progress, options.quiet);
-    int status = STATUS_NORMAL;
-    for (int i = 0; i < file_count && status == STATUS_NORMAL && run.output_error == 0; ++i)
-        status = read_file(settings, run, files[i], progress);
+    // Several threads where asked for and to be had; else one.
+    int status = options.threads > 1 && run.output_error == 0
+                     ? read_files_in_parallel(settings, run, files, file_count, options.threads, progress)
+                     : -1;
+    if (status < 0) {
+        status = STATUS_NORMAL;
+        for (int i = 0; i < file_count && status == STATUS_NORMAL && run.output_error == 0; ++i)
+            status = read_file(settings, run, files[i], progress);
+    }
     clear_progress(progress);
     if (status == STATUS_NORMAL && run.long_regions > 0) status = STATUS_OVERFLOW;
     return close_output(output, run, status);

@@ -35,6 +35,9 @@ const char USAGE[] =
     "                         start at ATG (M) in every code\n"
     "  -o, --output FILE      write the records to FILE [standard output]\n"
     "  -f, --format FMT       text, tsv or gff3 [text]\n"
+    "  -j, --threads N        translate on N threads, 1 to 64 [1]; the output is the\n"
+    "                         same for every N; memory stays under 8 + 24 N MiB\n"
+    "                         (under 16 MiB on one thread)\n"
     "  -q, --quiet            no progress display\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
@@ -53,13 +56,14 @@ const option LONG_OPTIONS[] = {
     {"max-slides", required_argument, nullptr, 's'}, {"max-distance", required_argument, nullptr, 'd'},
     {"min-length", required_argument, nullptr, 'l'}, {"exclude", required_argument, nullptr, 'x'},
     {"code", required_argument, nullptr, 'g'},       {"output", required_argument, nullptr, 'o'},
-    {"format", required_argument, nullptr, 'f'},     {"quiet", no_argument, nullptr, 'q'},
+    {"format", required_argument, nullptr, 'f'},     {"threads", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
 // The leading ':' makes a missing value come back as ':' rather than '?'.
-const char SHORT_OPTIONS[] = ":t:w:s:d:l:x:g:o:f:qhV";
+const char SHORT_OPTIONS[] = ":t:w:s:d:l:x:g:o:f:j:qhV";
 
 // "an NCBI genetic code: 1-6, 9-16, ..." for the message on a bad --code.
 const char* known_genetic_codes()
@@ -140,6 +144,24 @@ bool parse_exclusions(const char* text, RunSettings& settings)
     return true;
 }
 
+// Notes the arguments of the --threads option just read, when they hold
+// nothing else: "-j N", "-jN", "--threads N", "--threads=N" (the option in a
+// group of short options, as in "-qj2", stays). getopt may move arguments,
+// never the strings, so they are noted by address.
+void note_thread_arguments(char** argv, CommandLineOptions& options)
+{
+    const char* last = argv[optind - 1];
+    if (optarg == last) { // the value is an argument of its own
+        const char* option = argv[optind - 2];
+        if (strcmp(option, "-j") == 0 || strncmp(option, "--", 2) == 0) {
+            options.thread_arguments.push_back(option);
+            options.thread_arguments.push_back(last);
+        }
+    } else if (strncmp(last, "-j", 2) == 0 || strncmp(last, "--", 2) == 0) {
+        options.thread_arguments.push_back(last);
+    }
+}
+
 } // namespace
 
 int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptions& options)
@@ -203,6 +225,12 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
                 options.format = &GFF3_RECORDS;
             else
                 return refuse(c, optarg, "text, tsv or gff3");
+            break;
+        case 'j':
+            if (!parse_number(optarg, MAX_THREADS, number) || number == 0)
+                return refuse(c, optarg, "a whole number from 1 to 64");
+            options.threads = static_cast<int>(number);
+            note_thread_arguments(argv, options);
             break;
         case 'q':
             options.quiet = true;

@@ -2,6 +2,8 @@
 // strictly before any file is opened.
 #pragma once
 
+#include <vector>
+
 #include "../core/run.h"
 #include "../output/record_format.h"
 
@@ -9,6 +11,9 @@ struct CommandLineOptions {
     const char* output_path = nullptr; // null: standard output
     const RecordFormat* format = &TEXT_RECORDS;
     bool quiet = false;
+    int threads = 1;      // threads that translate (--threads)
+    // The arguments that gave it, left out where the command line is recorded.
+    std::vector<const char*> thread_arguments;
     int genetic_code = 1; // NCBI translation table
     char** files = nullptr; // the FILE arguments; none means standard input
     int file_count = 0;
@@ -18,6 +23,9 @@ struct CommandLineOptions {
 // passes as 1000 lets through with the eukaryotic table (see
 // bench/derive_default_weights).
 constexpr uint32_t DEFAULT_WEIGHT[TABLE_COUNT] = {1000, 270, 130};
+
+// The most threads --threads accepts.
+constexpr int MAX_THREADS = 64;
 
 // What parse_options() decided.
 constexpr int OPTIONS_RUN = -1; // go on and read the files

@@ -1,0 +1,556 @@
+#include "parallel_run.h"
+
+#include <stdio_ext.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "../input/sequence_reader.h"
+#include "../output/record_format.h"
+#include "../translate/frame_buffers.h"
+#include "record_translation.h"
+
+namespace {
+
+// A chunk ends before a record start once its names or record starts reach
+// these; a name takes at most NAME_CAPACITY + 1 bytes.
+constexpr size_t CHUNK_NAME_BYTES = size_t{1} << 19;
+constexpr size_t CHUNK_RECORDS = size_t{1} << 14;
+
+struct RecordStart {
+    size_t offset; // index in the chunk's bases of the record's first base
+    size_t name;   // index in the chunk's names
+};
+
+// A piece of the input: bases and record starts of one FILE, and, when it
+// begins inside a record, the lookback before its first base. Chunks are
+// allocated once and used again and again.
+struct Chunk {
+    // Filled by the reader.
+    uint64_t number = 0; // place in input order
+    const char* file = nullptr;
+    bool continues = false;      // begins inside the record named names[0], after its lookback
+    uint64_t lookback_start = 0; // record position of the lookback's first base
+    size_t lookback = 0;         // lookback bases, just below bases()
+    uint8_t skipped_frames = 0;
+    size_t count = 0;            // bases of the chunk
+    bool finishes = false;       // the chunk's last record ends with it
+    std::vector<RecordStart> records;
+    std::vector<char> names;
+    std::unique_ptr<uint8_t[]> storage; // LOOKBACK_LIMIT bases of lookback room, then the chunk's bases
+
+    // Filled by the worker.
+    std::unique_ptr<char[]> output; // CHUNK_OUTPUT_BYTES
+    size_t output_used = 0;
+    bool writes_directly = false; // the output went past its room, and straight out
+    std::string messages;         // for standard error
+    uint64_t proteins = 0;
+    uint64_t long_regions = 0;
+    bool done = false;
+
+    uint8_t* bases() { return storage.get() + LOOKBACK_LIMIT; }
+
+    void start(const char* path)
+    {
+        file = path;
+        continues = false;
+        lookback = 0;
+        lookback_start = 0;
+        skipped_frames = 0;
+        count = 0;
+        finishes = false;
+        records.clear();
+        names.clear();
+        done = false;
+    }
+
+    void add_name(const char* name) { names.insert(names.end(), name, name + strlen(name) + 1); }
+
+    // No more record starts: another one begins a new chunk.
+    bool full(size_t capacity) const
+    {
+        return count >= capacity || names.size() + SequenceReader::NAME_CAPACITY + 1 > CHUNK_NAME_BYTES ||
+               records.size() >= CHUNK_RECORDS;
+    }
+};
+
+class Pipeline;
+
+// A worker's own Run and the streams its chunk's output and messages go to.
+struct Worker {
+    Pipeline* pipeline = nullptr;
+    Run* run = nullptr; // malloc'd: only the pages it touches take memory
+    FILE* output = nullptr;
+    FILE* messages = nullptr;
+    Chunk* chunk = nullptr; // the chunk being translated
+    std::thread thread;
+};
+
+// What regions closed by the lookback would write: nothing.
+void drop_record(Run&, const ProteinRecord&) {}
+const RecordFormat DROPPED_RECORDS = {nullptr, drop_record};
+
+class Pipeline {
+public:
+    Pipeline(const RunSettings& settings, Run& run, Progress& progress)
+        : settings_(settings), run_(run), progress_(progress)
+    {
+    }
+
+    bool start(int threads);
+    int read_file(const char* path);
+    // Waits for every chunk to be written and ends the threads.
+    void finish();
+    bool output_failed() const { return failed_.load(); }
+    int output_error() const { return output_error_; }
+    uint64_t long_regions() const { return long_regions_; }
+    uint64_t proteins() const { return proteins_.load(); }
+
+    // Called by a worker whose chunk outgrows its output room.
+    void wait_for_turn(uint64_t number);
+    // Called by the one thread whose turn it is to write.
+    void write_output(const char* bytes, size_t size);
+
+private:
+    void work(Worker& worker);
+    void write_chunks();
+    void translate_chunk(Worker& worker, Chunk& chunk);
+    Chunk* take_chunk(const char* path);
+    void dispatch(Chunk* chunk, bool finishes);
+    Chunk* cut_inside_record(Chunk* chunk);
+    void drain();
+
+    const RunSettings& settings_;
+    Run& run_;
+    Progress& progress_;
+    size_t chunk_bases_ = WORK_CHUNK_BASES;
+
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::thread writer_;
+
+    std::mutex mutex_;
+    std::condition_variable work_ready_;    // for workers
+    std::condition_variable chunk_done_;    // for the writer
+    std::condition_variable chunk_written_; // for the reader and workers waiting for their turn
+    std::deque<Chunk*> waiting_;            // for a worker, in input order
+    std::deque<Chunk*> unwritten_;          // handed out and not yet written, in input order
+    std::vector<Chunk*> free_;
+    uint64_t handed_out_ = 0;
+    uint64_t written_ = 0;
+    bool reading_done_ = false;
+
+    std::atomic<bool> failed_{false};
+    int output_error_ = 0;
+    uint64_t long_regions_ = 0;
+    std::atomic<uint64_t> proteins_{0};
+};
+
+ssize_t write_chunk_output(void* cookie, const char* bytes, size_t size)
+{
+    Worker& worker = *static_cast<Worker*>(cookie);
+    Chunk& chunk = *worker.chunk;
+    if (!chunk.writes_directly && chunk.output_used + size > CHUNK_OUTPUT_BYTES) {
+        worker.pipeline->wait_for_turn(chunk.number);
+        worker.pipeline->write_output(chunk.output.get(), chunk.output_used);
+        chunk.output_used = 0;
+        chunk.writes_directly = true;
+    }
+    if (chunk.writes_directly) {
+        worker.pipeline->write_output(bytes, size);
+    } else {
+        memcpy(chunk.output.get() + chunk.output_used, bytes, size);
+        chunk.output_used += size;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+ssize_t write_chunk_messages(void* cookie, const char* bytes, size_t size)
+{
+    static_cast<Worker*>(cookie)->chunk->messages.append(bytes, size);
+    return static_cast<ssize_t>(size);
+}
+
+// An unbuffered stream that hands every write to `write`. Only its worker
+// uses it, so it goes without stdio's lock.
+FILE* open_chunk_stream(Worker& worker, cookie_write_function_t* write)
+{
+    FILE* stream = fopencookie(&worker, "w", cookie_io_functions_t{nullptr, write, nullptr, nullptr});
+    if (stream == nullptr) return nullptr;
+    setvbuf(stream, nullptr, _IONBF, 0);
+    __fsetlocking(stream, FSETLOCKING_BYCALLER);
+    return stream;
+}
+
+bool Pipeline::start(int threads)
+{
+    chunk_bases_ = chunk_bases();
+    const int chunk_count = 2 * threads + 1;
+    for (int i = 0; i < chunk_count; ++i) {
+        auto chunk = std::make_unique<Chunk>();
+        // Left uninitialized: pages are taken as they are written.
+        chunk->storage.reset(new (std::nothrow) uint8_t[LOOKBACK_LIMIT + chunk_bases_]);
+        chunk->output.reset(new (std::nothrow) char[CHUNK_OUTPUT_BYTES]);
+        if (chunk->storage == nullptr || chunk->output == nullptr) return false;
+        chunk->names.reserve(CHUNK_NAME_BYTES);
+        chunk->records.reserve(CHUNK_RECORDS);
+        free_.push_back(chunk.get());
+        chunks_.push_back(std::move(chunk));
+    }
+    for (int i = 0; i < threads; ++i) {
+        auto worker = std::make_unique<Worker>();
+        worker->pipeline = this;
+        worker->run = static_cast<Run*>(malloc(sizeof(Run)));
+        worker->output = open_chunk_stream(*worker, write_chunk_output);
+        worker->messages = open_chunk_stream(*worker, write_chunk_messages);
+        if (worker->run == nullptr || worker->output == nullptr || worker->messages == nullptr) {
+            free(worker->run);
+            if (worker->output != nullptr) fclose(worker->output);
+            if (worker->messages != nullptr) fclose(worker->messages);
+            return false;
+        }
+        Run& run = *worker->run;
+        memcpy(run.codon_pairs, run_.codon_pairs, sizeof run.codon_pairs);
+        run.true_positions = run_.true_positions;
+        run.format = run_.format;
+        run.output = worker->output;
+        run.output_error = 0;
+        workers_.push_back(std::move(worker));
+    }
+    try {
+        for (auto& worker : workers_) worker->thread = std::thread([this, &worker] { work(*worker); });
+        writer_ = std::thread([this] { write_chunks(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void Pipeline::finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reading_done_ = true;
+    }
+    work_ready_.notify_all();
+    chunk_done_.notify_all();
+    for (auto& worker : workers_) {
+        if (worker->thread.joinable()) worker->thread.join();
+        fclose(worker->output);
+        fclose(worker->messages);
+        free(worker->run);
+    }
+    if (writer_.joinable()) writer_.join();
+}
+
+void Pipeline::work(Worker& worker)
+{
+    for (;;) {
+        Chunk* chunk;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            work_ready_.wait(lock, [this] { return !waiting_.empty() || reading_done_; });
+            if (waiting_.empty()) return;
+            chunk = waiting_.front();
+            waiting_.pop_front();
+        }
+        translate_chunk(worker, *chunk);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            chunk->done = true;
+        }
+        chunk_done_.notify_one();
+    }
+}
+
+void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
+{
+    Run& run = *worker.run;
+    worker.chunk = &chunk;
+    chunk.output_used = 0;
+    chunk.writes_directly = false;
+    chunk.messages.clear();
+    run.proteins_written = 0;
+    run.long_regions = 0;
+
+    RecordState record;
+    record.file = chunk.file;
+    const uint8_t* bases = chunk.bases();
+    if (chunk.continues) {
+        // The lookback brings every frame to where one thread has it at the
+        // chunk's first base; what it closes was written with the chunk
+        // before, and what it reports too.
+        resume_record(run, record, chunk.names.data(), chunk.lookback_start);
+        run.format = &DROPPED_RECORDS;
+        translate_record_bases(settings_, run, record, bases - chunk.lookback, chunk.lookback);
+        for (int frame = 0; frame < 6; ++frame)
+            if ((chunk.skipped_frames >> frame & 1) != 0) skip_region(run, frame);
+        run.format = run_.format;
+        run.proteins_written = 0;
+    }
+    record.messages = worker.messages;
+    size_t done = 0;
+    for (const RecordStart& start : chunk.records) {
+        translate_record_bases(settings_, run, record, bases + done, start.offset - done);
+        done = start.offset;
+        finish_record(settings_, run, record);
+        start_record(run, record, chunk.names.data() + start.name);
+    }
+    translate_record_bases(settings_, run, record, bases + done, chunk.count - done);
+    if (chunk.finishes) finish_record(settings_, run, record);
+    chunk.proteins = run.proteins_written;
+    chunk.long_regions = run.long_regions;
+}
+
+void Pipeline::wait_for_turn(uint64_t number)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    chunk_written_.wait(lock, [this, number] { return written_ == number; });
+}
+
+void Pipeline::write_output(const char* bytes, size_t size)
+{
+    if (size == 0 || failed_.load()) return;
+    if (fwrite(bytes, 1, size, run_.output) != size) {
+        output_error_ = errno != 0 ? errno : EIO;
+        failed_.store(true);
+    }
+}
+
+// The writer: each chunk in input order, once its worker is done.
+void Pipeline::write_chunks()
+{
+    for (;;) {
+        Chunk* chunk;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            chunk_done_.wait(lock, [this] {
+                return (!unwritten_.empty() && unwritten_.front()->done) || (unwritten_.empty() && reading_done_);
+            });
+            if (unwritten_.empty()) return;
+            chunk = unwritten_.front();
+        }
+        write_output(chunk->output.get(), chunk->output_used);
+        // After a failed write the run ends, as on one thread, with the
+        // messages up to it.
+        if (!failed_.load() && !chunk->messages.empty())
+            fwrite(chunk->messages.data(), 1, chunk->messages.size(), stderr);
+        proteins_.fetch_add(chunk->proteins);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            long_regions_ += chunk->long_regions;
+            unwritten_.pop_front();
+            free_.push_back(chunk);
+            ++written_;
+        }
+        chunk_written_.notify_all();
+    }
+}
+
+Chunk* Pipeline::take_chunk(const char* path)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    chunk_written_.wait(lock, [this] { return !free_.empty(); });
+    Chunk* chunk = free_.back();
+    free_.pop_back();
+    lock.unlock();
+    chunk->start(path);
+    return chunk;
+}
+
+void Pipeline::dispatch(Chunk* chunk, bool finishes)
+{
+    chunk->finishes = finishes;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        chunk->number = handed_out_++;
+        waiting_.push_back(chunk);
+        unwritten_.push_back(chunk);
+    }
+    work_ready_.notify_one();
+}
+
+// The chunk is full and its record goes on: the next chunk continues it,
+// after the lookback found in this one.
+Chunk* Pipeline::cut_inside_record(Chunk* chunk)
+{
+    Chunk* next = take_chunk(chunk->file);
+    // The record's bases at hand: from its start in this chunk, or from this
+    // chunk's own lookback.
+    const uint8_t* record_bases;
+    uint64_t first_position;
+    const char* name;
+    if (!chunk->records.empty()) {
+        record_bases = chunk->bases() + chunk->records.back().offset;
+        first_position = 1;
+        name = chunk->names.data() + chunk->records.back().name;
+    } else {
+        record_bases = chunk->bases() - chunk->lookback;
+        first_position = chunk->lookback_start;
+        name = chunk->names.data();
+    }
+    const size_t at_hand = static_cast<size_t>(chunk->bases() + chunk->count - record_bases);
+    const Lookback lookback = find_lookback(run_.codon_pairs, record_bases, at_hand, first_position);
+    const size_t skipped = static_cast<size_t>(lookback.start - first_position);
+    next->continues = true;
+    next->add_name(name);
+    next->lookback_start = lookback.start;
+    next->lookback = at_hand - skipped;
+    next->skipped_frames = lookback.skipped_frames;
+    memcpy(next->bases() - next->lookback, record_bases + skipped, next->lookback);
+    dispatch(chunk, false);
+    return next;
+}
+
+void Pipeline::drain()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    chunk_written_.wait(lock, [this] { return written_ == handed_out_; });
+}
+
+// As the single-thread loop reads a FILE, with the same messages and
+// statuses; a message comes after everything read before it is written.
+int Pipeline::read_file(const char* path)
+{
+    static SequenceReader reader;
+    if (!open_sequence_reader(reader, path)) {
+        drain();
+        fprintf(stderr, "orfweigh: %s: %s\n", path, sequence_reader_error(reader));
+        return STATUS_BAD_ANSWER;
+    }
+    struct stat info;
+    progress_.file_size = strcmp(path, "-") != 0 && stat(path, &info) == 0 && S_ISREG(info.st_mode)
+                              ? static_cast<uint64_t>(info.st_size)
+                              : 0;
+    uint64_t bases_done = progress_.bases_before;
+    int status = STATUS_NORMAL;
+    Chunk* chunk = nullptr;
+    for (;;) {
+        const uint8_t* bases = nullptr;
+        size_t count = 0;
+        const SequenceEvent event = next_sequence_event(reader, &bases, &count);
+        if (event == SEQUENCE_BASES) {
+            bases_done += count;
+            while (count > 0) {
+                if (chunk == nullptr) {
+                    // The reader begins every record with its start; this is only for safety.
+                    chunk = take_chunk(path);
+                    chunk->records.push_back(RecordStart{0, 0});
+                    chunk->add_name(sequence_record_name(reader));
+                }
+                if (chunk->count == chunk_bases_) chunk = cut_inside_record(chunk);
+                const size_t n = count < chunk_bases_ - chunk->count ? count : chunk_bases_ - chunk->count;
+                memcpy(chunk->bases() + chunk->count, bases, n);
+                chunk->count += n;
+                bases += n;
+                count -= n;
+            }
+            update_progress(progress_, bases_done, proteins(), sequence_bytes_consumed(reader));
+            if (output_failed()) break; // the output reports it
+            continue;
+        }
+        if (event == SEQUENCE_RECORD) {
+            if (chunk != nullptr && chunk->full(chunk_bases_)) {
+                dispatch(chunk, true);
+                chunk = nullptr;
+            }
+            if (chunk == nullptr) chunk = take_chunk(path);
+            chunk->records.push_back(RecordStart{chunk->count, chunk->names.size()});
+            chunk->add_name(sequence_record_name(reader));
+            continue;
+        }
+        if (event == SEQUENCE_END) {
+            if (chunk != nullptr) dispatch(chunk, true);
+            chunk = nullptr;
+            break;
+        }
+        // A read error: what was read before it is written, its last record
+        // left open, as on one thread.
+        if (chunk != nullptr) dispatch(chunk, false);
+        chunk = nullptr;
+        drain();
+        clear_progress(progress_);
+        fprintf(stderr, "orfweigh: %s: %s\n", path, sequence_reader_error(reader));
+        status = STATUS_IO_ERROR;
+        break;
+    }
+    if (chunk != nullptr) dispatch(chunk, false);
+    progress_.bases_before = bases_done;
+    close_sequence_reader(reader);
+    return status;
+}
+
+} // namespace
+
+Lookback find_lookback(const CodonPair pairs[CODON_CODE_COUNT], const uint8_t* bases, size_t count,
+                       uint64_t first_position)
+{
+    const uint64_t cut = first_position + count; // the next chunk's first base
+    const uint64_t window_start = cut > LOOKBACK_LIMIT ? cut - LOOKBACK_LIMIT : 1;
+    const uint64_t from = window_start > first_position ? window_start : first_position;
+    // The last stop of each frame, latest first: a codon ending at base n
+    // closes forward frame n mod 3 or reverse frame n mod 3 + 3.
+    unsigned found = 0;
+    uint64_t earliest = cut;
+    for (uint64_t n = cut - 1; n >= from + 2 && found != 63; --n) {
+        const uint8_t* codon = bases + (n - first_position);
+        const CodonPair pair = pairs[codon[-2] << 6 | codon[-1] << 3 | codon[0]];
+        if (!pair.has_stop) continue;
+        const unsigned frame = static_cast<unsigned>(n % 3);
+        const unsigned frames = (pair.forward == '*' ? 1u << frame : 0u) | (pair.reverse == '*' ? 8u << frame : 0u);
+        if ((frames & ~found) != 0) {
+            found |= frames;
+            earliest = n;
+        }
+    }
+    // Within LOOKBACK_LIMIT of the record's start, a frame without a stop is
+    // rebuilt from the start. The bases at hand then begin at the start: a
+    // lookback that began later, within that reach, had found all six
+    // stops, and they are still at hand.
+    if (from == 1 && found != 63) return Lookback{1, 0};
+    const uint64_t start = found != 0 ? earliest - 2 : cut - 2;
+    return Lookback{start, static_cast<uint8_t>(~found & 63)};
+}
+
+size_t chunk_bases()
+{
+    const char* text = getenv("ORFWEIGH_CHUNK_BASES");
+    if (text == nullptr || *text == '\0') return WORK_CHUNK_BASES;
+    uint64_t value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || value > (uint64_t{1} << 40)) return WORK_CHUNK_BASES;
+        value = value * 10 + static_cast<uint64_t>(*c - '0');
+    }
+    return value > 0 && value <= (uint64_t{1} << 40) ? static_cast<size_t>(value) : WORK_CHUNK_BASES;
+}
+
+int read_files_in_parallel(const RunSettings& settings, Run& run, char* const* files, int file_count, int threads,
+                           Progress& progress)
+{
+    Pipeline pipeline(settings, run, progress);
+    if (!pipeline.start(threads)) {
+        pipeline.finish();
+        return -1;
+    }
+    int status = STATUS_NORMAL;
+    for (int i = 0; i < file_count && status == STATUS_NORMAL && !pipeline.output_failed(); ++i)
+        status = pipeline.read_file(files[i]);
+    pipeline.finish();
+    run.proteins_written += pipeline.proteins();
+    run.long_regions += pipeline.long_regions();
+    if (pipeline.output_error() != 0 && run.output_error == 0) run.output_error = pipeline.output_error();
+    return status;
+}

@@ -1,0 +1,76 @@
+// The command line on several threads, with the same output as on one.
+//
+// The calling thread reads the FILEs and cuts their bases into chunks, in
+// input order. Worker threads translate the chunks, each with a Run of its
+// own, into memory of their own; a writer thread writes the finished chunks
+// in input order, records and messages alike.
+//
+// A chunk that begins inside a record carries the bases of the record just
+// before it (its lookback). The worker translates them first and throws away
+// what they close, which the chunk before has written: after them every frame
+// is where one thread would have it at the chunk's first base. See
+// find_lookback() for why that holds.
+//
+// Memory is fixed by the thread count N: 2N + 1 chunks in flight, each with
+// room for WORK_CHUNK_BASES bases, a lookback of up to LOOKBACK_LIMIT, 2 MiB of
+// output and 768 KiB of record starts and names (about 6 MiB in all), and a
+// Run per worker (11.5 MiB): under 24 MiB per thread, whatever the input.
+// Only what a chunk uses is touched; typical genomes take 1-2 MiB per thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "../core/run.h"
+#include "progress.h"
+
+// Bases of a chunk, not counting its lookback. Small enough that a chunk is
+// still in the cache when its worker reads it: 4 Mi-base chunks cost a third
+// more CPU time than these, and 64 Ki-base ones a little more.
+constexpr size_t WORK_CHUNK_BASES = size_t{1} << 18;
+
+// Output a chunk holds in memory, about 8 times what typical answers write
+// for it. A worker whose chunk writes more waits until every chunk before it
+// is written, then writes the rest straight out.
+constexpr size_t CHUNK_OUTPUT_BYTES = size_t{2} << 20;
+
+// The longest lookback: enough for every frame to hold a whole region of the
+// longest length kept, or to show that it has none (see find_lookback()).
+constexpr uint64_t LOOKBACK_LIMIT = 3 * (uint64_t{LONG_REGION_CAPACITY} + 2);
+
+// Where a worker starts translating before a chunk that begins inside a
+// record, and which frames it then leaves out up to their next stop.
+struct Lookback {
+    uint64_t start;         // record position of the first base to translate
+    uint8_t skipped_frames; // bit f set: frame f (0-5) is left out up to its next stop
+};
+
+// `count` bases of one record, at positions first_position onwards, end just
+// before a cut; they start at the record's first base, or at the lookback
+// start found for the cut before.
+//
+// Each frame's state at the cut depends only on its last stop before it. A
+// frame with a stop within LOOKBACK_LIMIT bases of the cut is rebuilt exactly
+// by translating from that stop on. A frame with none has had over
+// LONG_REGION_CAPACITY residues without a stop (the limit is 3 times the
+// capacity plus 6 bases, and a reverse frame, which holds its last stop's
+// mark, fills one residue sooner), so one thread has found its region too
+// long and is leaving it out: the worker leaves it out too, silently. Near
+// the start of a record, translating from its first base rebuilds every frame.
+Lookback find_lookback(const CodonPair pairs[CODON_CODE_COUNT], const uint8_t* bases, size_t count,
+                       uint64_t first_position);
+
+// Bases per chunk: WORK_CHUNK_BASES, or the hidden ORFWEIGH_CHUNK_BASES from the
+// environment (1 or more), with which tests cross many chunk edges on small
+// inputs.
+size_t chunk_bases();
+
+// Reads `files` in order with `threads` worker threads and writes their
+// records to run.output in run.format; `run` lends its codon table and
+// format to the workers and gets their counters and the first write error.
+// Returns STATUS_NORMAL, or the status a single-thread run ends with for a
+// FILE it cannot open or read (its message printed after everything before
+// it). Returns -1, having read nothing, when the threads or their memory
+// cannot be had.
+int read_files_in_parallel(const RunSettings& settings, Run& run, char* const* files, int file_count, int threads,
+                           Progress& progress);

@@ -1,0 +1,35 @@
+// One record of the command line, base run by base run: its six frames start
+// afresh at its first base, and its end closes them all. The single-thread
+// loop and every worker of a threaded run go through these same functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "../core/run.h"
+
+// The record being translated: the position of its last base so far and the
+// codon code of the last three.
+struct RecordState {
+    const char* file = nullptr;
+    FILE* messages = nullptr; // where stretches left out are reported; null: silently, and not counted
+    uint64_t bases = 0;       // position of the last base translated
+    unsigned codon = 0;
+    unsigned codon_bases = 0; // bases in `codon` so far, up to 2: the first two only start a codon
+    bool open = false;
+};
+
+// A record begins at base 1: every frame is emptied.
+void start_record(Run& run, RecordState& record, const char* name);
+
+// Translation picks up inside a record at base `position`, with empty frames:
+// a worker does so at the start of the bases it is given before its chunk.
+void resume_record(Run& run, RecordState& record, const char* name, uint64_t position);
+
+void translate_record_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
+                            size_t count);
+
+// The end of a record closes every frame, as the end of input does in the
+// dialogue, but at true positions.
+void finish_record(const RunSettings& settings, Run& run, RecordState& record);

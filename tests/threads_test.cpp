@@ -1,0 +1,418 @@
+// End to end: the command line writes the same bytes, messages and status on
+// any number of threads, wherever record starts, stops, long stretches
+// without a stop and runs of N fall against the edges of its chunks.
+//
+// The hidden ORFWEIGH_CHUNK_BASES makes chunks small, so that small inputs
+// cross many chunk edges; each case runs on one thread with the usual chunk
+// size, then on two and three threads with every chunk size of its row.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../driver/parallel_run.h"
+#include "../translate/genetic_code.h"
+#include "run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs ORFWEIGH_BINARY in `directory` with `arguments`, standard input
+// empty, and ORFWEIGH_CHUNK_BASES set to `chunk_bases` unless that is empty.
+ProgramRun run_with(const fs::path& directory, const std::vector<std::string>& arguments,
+                    const std::string& chunk_bases = "")
+{
+    FILE* out = tmpfile();
+    FILE* err = tmpfile();
+    if (out == nullptr || err == nullptr) abort();
+    std::vector<char*> argv{const_cast<char*>("orfweigh")};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, STDIN_FILENO);
+        dup2(fileno(out), STDOUT_FILENO);
+        dup2(fileno(err), STDERR_FILENO);
+        if (chunk_bases.empty())
+            unsetenv("ORFWEIGH_CHUNK_BASES");
+        else
+            setenv("ORFWEIGH_CHUNK_BASES", chunk_bases.c_str(), 1);
+        execv(ORFWEIGH_BINARY, argv.data());
+        _exit(127);
+    }
+    int wait_status = 0;
+    ProgramRun run;
+    if (child > 0 && waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
+        run.status = WEXITSTATUS(wait_status);
+    run.out = read_stream(out);
+    run.err = read_stream(err);
+    return run;
+}
+
+// ---------------------------------------------------------------------------
+// Inputs.
+
+std::string random_bases(std::mt19937& rng, size_t count)
+{
+    std::string bases(count, 'A');
+    for (char& base : bases) base = "ACGT"[rng() % 4];
+    return bases;
+}
+
+std::string repeat(const std::string& text, size_t times)
+{
+    std::string result;
+    result.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i) result += text;
+    return result;
+}
+
+// A FASTA record in lines of `width`.
+std::string record(const std::string& name, const std::string& bases, size_t width = 70)
+{
+    std::string text = ">" + name + " some description\n";
+    for (size_t at = 0; at < bases.size(); at += width) text += bases.substr(at, width) + "\n";
+    return text;
+}
+
+// CTG repeated reads L C A on the forward strand and Q S A on the reverse
+// one: no stop in any frame.
+std::string stop_free(size_t codons) { return repeat("CTG", codons); }
+
+// Frames fill at LONG_REGION_CAPACITY residues: 1,000,002.
+constexpr size_t CAPACITY = 1000002;
+
+// Many records of all sizes: empty ones, headers without sequence, runs of N
+// and other letters, lowercase.
+std::string many_records(unsigned seed, int count = 400, size_t longest = 20000)
+{
+    std::mt19937 rng(seed);
+    std::string text;
+    const size_t sizes[] = {0, 1, 2, 3, 4, 5, 6, 7, 60, 299, 300, 301, 1000, 4096, 20000};
+    for (int i = 0; i < count; ++i) {
+        std::string bases = random_bases(rng, std::min(longest, sizes[rng() % std::size(sizes)]));
+        if (rng() % 5 == 0 && !bases.empty()) {
+            const size_t at = rng() % bases.size();
+            bases = bases.substr(0, at) + std::string(1 + rng() % 400, 'N') + bases.substr(at);
+        }
+        if (rng() % 7 == 0)
+            for (char& base : bases) base = static_cast<char>(tolower(base));
+        text += record(std::string("r").append(std::to_string(i)), bases, 50 + rng() % 30);
+    }
+    return text;
+}
+
+// Records of exactly `size` bases, so that a chunk of that size (or one base
+// more or less) ends at or beside each record's edge.
+std::string records_of(size_t size, int count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += record(std::string("edge").append(std::to_string(i)), random_bases(rng, size));
+    return text;
+}
+
+// More record starts, and more bytes of names, than a chunk takes.
+std::string tiny_records_long_names()
+{
+    std::mt19937 rng(14);
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        std::string name = std::string("t").append(std::to_string(i));
+        if (i % 20 == 0) name.append(std::string(1000, 'x'));
+        text += record(name, random_bases(rng, rng() % 40));
+    }
+    return text;
+}
+
+// Stretches without a stop: over the limit in all six frames, a run of N
+// over the limit, and forward regions of one residue below, at and above the
+// capacity after a stop, each within random sequence.
+std::string long_stretches()
+{
+    std::mt19937 rng(11);
+    std::string bases = random_bases(rng, 100000) + stop_free(CAPACITY + 20000) + random_bases(rng, 50000);
+    bases += std::string(3 * CAPACITY + 1000, 'N') + random_bases(rng, 30000);
+    for (const size_t residues : {CAPACITY - 1, CAPACITY, CAPACITY + 1}) {
+        // TAA ends the other frames' regions just before; M K, then L up to `residues`.
+        bases += "TAATAAATAA" "ATGAAA" + stop_free(residues - 2) + "TAA" + random_bases(rng, 20000);
+    }
+    return record("chromosome", bases) + record("plasmid", random_bases(rng, 7000)) +
+           record("tail", "ATG" + stop_free(CAPACITY + 3));
+}
+
+// ---------------------------------------------------------------------------
+// Cases.
+
+struct ThreadCase {
+    const char* name;
+    std::string (*input)();
+    std::vector<std::string> options;
+    std::vector<std::string> chunk_sizes; // "" is the usual size
+    int status;
+};
+
+std::ostream& operator<<(std::ostream& stream, const ThreadCase& thread_case) { return stream << thread_case.name; }
+
+const std::vector<std::string> PERMISSIVE = {"-w", "0", "-l", "1", "-s", "1"};
+
+std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& more)
+{
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+const ThreadCase THREAD_CASES[] = {
+    {"TinyChunks", [] { return many_records(13, 60, 300); }, PERMISSIVE, {"1", "2", "3", "4", "7"}, 0},
+    {"ManyRecordsText", [] { return many_records(1); }, {}, {"64", "1000", ""}, 0},
+    {"ManyRecordsPermissiveTsv", [] { return many_records(2); }, with(PERMISSIVE, {"-f", "tsv"}),
+     {"299", "4096", ""}, 0},
+    {"ManyRecordsGff3", [] { return many_records(3); }, with(PERMISSIVE, {"-f", "gff3", "-t", "2"}),
+     {"30", "100", ""}, 0},
+    {"TinyRecordsLongNames", tiny_records_long_names, with(PERMISSIVE, {"-f", "gff3"}), {"100000", ""}, 0},
+    {"RecordsAtChunkEdges", [] { return records_of(300, 200, 4); }, PERMISSIVE, {"299", "300", "301", "600", "900"},
+     0},
+    {"OneLongRecord", [] { std::mt19937 rng(5); return record("long", random_bases(rng, 3000000)); }, PERMISSIVE,
+     {"1000", "65536", "1000003", ""}, 0},
+    {"ExclusionsAndOtherCode", [] { return many_records(6); }, with(PERMISSIVE, {"-x", "W,C", "-g", "11"}),
+     {"17", "2048", ""}, 0},
+    // Over 2 MiB of output from one chunk: the worker writes straight out.
+    // (ATGAAATAGTTAA has stops in all six frames.)
+    {"OutputBeyondChunkRoom", [] { return record("mk", repeat("ATGAAATAGTTAA", 300000)); }, PERMISSIVE,
+     {"1000000", "3600000", ""}, 0},
+    {"LongStretches", long_stretches, PERMISSIVE, {"1000000", "3000013", "3000012", "4194304", ""}, 3},
+};
+
+class Threads : public testing::TestWithParam<ThreadCase> {};
+
+TEST_P(Threads, EveryThreadCountWritesTheSameBytes)
+{
+    const ThreadCase& param = GetParam();
+    TemporaryDirectory directory;
+    write_file(directory.path / "in.fa", param.input());
+    const std::vector<std::string> arguments = with(param.options, {"-q", "in.fa"});
+    const ProgramRun one = run_with(directory.path, arguments);
+    ASSERT_EQ(one.status, param.status) << one.err;
+    for (const char* threads : {"2", "3"})
+        for (const std::string& chunk_bases : param.chunk_sizes) {
+            const ProgramRun many = run_with(directory.path, with({"-j", threads}, arguments), chunk_bases);
+            const std::string where = std::string("-j") + threads + ", chunks of " +
+                                      (chunk_bases.empty() ? "the usual size" : chunk_bases) + " bases";
+            EXPECT_EQ(many.status, one.status) << where;
+            EXPECT_TRUE(many.out == one.out) << where << ": standard output differs (" << many.out.size()
+                                             << " bytes against " << one.out.size() << ")";
+            EXPECT_EQ(many.err, one.err) << where;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Threads, testing::ValuesIn(THREAD_CASES),
+                         [](const testing::TestParamInfo<ThreadCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Ends of a run: failures, several files, an output file.
+
+std::string gzip(const fs::path& directory, const std::string& name, const std::string& text)
+{
+    write_file(directory / name, text);
+    if (system(("gzip -f -n '" + (directory / name).string() + "'").c_str()) != 0) return "";
+    return read_file(directory / (name + ".gz"));
+}
+
+TEST(ThreadsEnd, ReadErrorEndsTheRunAfterWhatCameBefore)
+{
+    TemporaryDirectory directory;
+    const std::string packed = gzip(directory.path, "whole.fa", many_records(7));
+    ASSERT_GT(packed.size(), 2000u);
+    write_file(directory.path / "cut.fa.gz", packed.substr(0, packed.size() * 2 / 3));
+    const std::vector<std::string> arguments = with(PERMISSIVE, {"-q", "cut.fa.gz"});
+    const ProgramRun one = run_with(directory.path, arguments);
+    ASSERT_EQ(one.status, 4);
+    ASSERT_NE(one.err.find("cut.fa.gz"), std::string::npos) << one.err;
+    for (const char* chunk_bases : {"100", "1000", ""}) {
+        const ProgramRun many = run_with(directory.path, with({"-j2"}, arguments), chunk_bases);
+        EXPECT_EQ(many.status, one.status) << chunk_bases;
+        EXPECT_TRUE(many.out == one.out) << chunk_bases;
+        EXPECT_EQ(many.err, one.err) << chunk_bases;
+    }
+}
+
+TEST(ThreadsEnd, RefusedRecordEndsTheRunAfterWhatCameBefore)
+{
+    TemporaryDirectory directory;
+    std::mt19937 rng(8);
+    write_file(directory.path / "mixed.fa",
+               record("dna", random_bases(rng, 50000)) + record("protein", repeat("MKLWVEQPFSTRHD", 200)));
+    const std::vector<std::string> arguments = with(PERMISSIVE, {"-q", "mixed.fa"});
+    const ProgramRun one = run_with(directory.path, arguments);
+    ASSERT_EQ(one.status, 4);
+    for (const char* chunk_bases : {"7", "50000", ""}) {
+        const ProgramRun many = run_with(directory.path, with({"--threads=3"}, arguments), chunk_bases);
+        EXPECT_EQ(many.status, one.status) << chunk_bases;
+        EXPECT_TRUE(many.out == one.out) << chunk_bases;
+        EXPECT_EQ(many.err, one.err) << chunk_bases;
+    }
+}
+
+TEST(ThreadsEnd, SeveralFilesAndOneMissing)
+{
+    TemporaryDirectory directory;
+    write_file(directory.path / "a.fa", many_records(9));
+    write_file(directory.path / "b.fa", many_records(10));
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{"a.fa", "b.fa", "a.fa"}, std::vector<std::string>{"a.fa", "missing.fa", "b.fa"}}) {
+        const std::vector<std::string> arguments = with(with(PERMISSIVE, {"-q"}), files);
+        const ProgramRun one = run_with(directory.path, arguments);
+        for (const char* chunk_bases : {"100", "5000", ""}) {
+            const ProgramRun many = run_with(directory.path, with({"-j2"}, arguments), chunk_bases);
+            EXPECT_EQ(many.status, one.status) << files[1] << " " << chunk_bases;
+            EXPECT_TRUE(many.out == one.out) << files[1] << " " << chunk_bases;
+            EXPECT_EQ(many.err, one.err) << files[1] << " " << chunk_bases;
+        }
+    }
+}
+
+TEST(ThreadsEnd, OutputFileAndRecordedCommandLine)
+{
+    TemporaryDirectory directory;
+    write_file(directory.path / "in.fa", many_records(12));
+    const ProgramRun one = run_with(directory.path, with(PERMISSIVE, {"-q", "-f", "gff3", "-o", "one.gff3", "in.fa"}));
+    ASSERT_EQ(one.status, 0);
+    for (const std::vector<std::string>& threads : {std::vector<std::string>{"-j", "2"}, {"-j3"}, {"--threads", "2"},
+                                                     {"--threads=3"}}) {
+        const ProgramRun many = run_with(
+            directory.path, with(with(PERMISSIVE, {"-q", "-f", "gff3", "-o", "many.gff3"}), with(threads, {"in.fa"})),
+            "1000");
+        EXPECT_EQ(many.status, 0);
+        EXPECT_EQ(many.out + many.err, "");
+        // The thread count changes nothing in the result, so the recorded
+        // command line leaves it out.
+        std::string expected = read_file(directory.path / "one.gff3");
+        const std::string from = "-o one.gff3", to = "-o many.gff3";
+        expected.replace(expected.find(from), from.size(), to);
+        EXPECT_TRUE(read_file(directory.path / "many.gff3") == expected) << threads[0];
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Records and the option itself.
+
+// A protein that runs to its record's end is closed there under the name of
+// its own record, not of the record that follows.
+TEST(ThreadsRecords, ProteinAtARecordsEndCarriesItsName)
+{
+    TemporaryDirectory directory;
+    // M K, then twenty L: the forward frame 1 region runs to the end of "first".
+    write_file(directory.path / "in.fa", record("first", "ATGAAA" + stop_free(20)) + record("second", "CCCC"));
+    for (const char* threads : {"1", "2"}) {
+        const ProgramRun run = run_with(directory.path, with(PERMISSIVE, {"-q", "-f", "tsv", "-j", threads, "in.fa"}));
+        ASSERT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("\nfirst\t+\t1\t66\t"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("second"), std::string::npos) << run.out;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The lookback rule, against a plain version of it: each frame's last stop
+// codon within LOOKBACK_LIMIT bases before the cut.
+
+Lookback plain_lookback(const CodonPair* pairs, const std::string& codes, uint64_t first)
+{
+    const uint64_t cut = first + codes.size();
+    const uint64_t low = std::max<uint64_t>(first, cut > LOOKBACK_LIMIT ? cut - LOOKBACK_LIMIT : 1);
+    uint64_t last_stop[6] = {};
+    for (uint64_t n = low + 2; n < cut; ++n) {
+        const size_t i = n - first;
+        const unsigned code = static_cast<unsigned>(codes[i - 2]) << 6 | static_cast<unsigned>(codes[i - 1]) << 3 |
+                              static_cast<unsigned>(codes[i]);
+        if (pairs[code].forward == '*') last_stop[n % 3] = n;
+        if (pairs[code].reverse == '*') last_stop[n % 3 + 3] = n;
+    }
+    Lookback lookback{cut - 2, 0};
+    for (int frame = 0; frame < 6; ++frame) {
+        if (last_stop[frame] == 0 && low == 1) return Lookback{1, 0}; // rebuilt from the record's start
+        if (last_stop[frame] == 0) lookback.skipped_frames |= static_cast<uint8_t>(1 << frame);
+        else lookback.start = std::min(lookback.start, last_stop[frame] - 2);
+    }
+    return lookback;
+}
+
+void expect_plain_lookback(const CodonPair* pairs, const std::string& codes, uint64_t first, const std::string& where)
+{
+    const Lookback got = find_lookback(pairs, reinterpret_cast<const uint8_t*>(codes.data()), codes.size(), first);
+    const Lookback expected = plain_lookback(pairs, codes, first);
+    EXPECT_EQ(got.start, expected.start) << where;
+    EXPECT_EQ(int(got.skipped_frames), int(expected.skipped_frames)) << where;
+    EXPECT_GE(got.start, first) << where;
+}
+
+TEST(ThreadsLookback, StartsAtTheEarliestLastStopOrLeavesTheFrameOut)
+{
+    static CodonPair pairs[CODON_CODE_COUNT];
+    fill_codon_pairs(CODON_RESIDUE, pairs);
+    std::mt19937 rng(15);
+    // Mostly C and G, which make few stops, some N; bases at the record's
+    // start, and far from it. Bases that do not start the record are at
+    // least a lookback's two and a chunk's one.
+    for (int trial = 0; trial < 20000 && !HasFailure(); ++trial) {
+        const bool at_start = trial % 2 == 0;
+        std::string codes((at_start ? 1 : 3) + rng() % (trial % 5 == 0 ? 400 : 30), '\0');
+        const unsigned stop_rarity = 1 + rng() % 30;
+        for (char& code : codes) code = static_cast<char>(rng() % stop_rarity == 0 ? rng() % 5 : 1 + rng() % 2);
+        expect_plain_lookback(pairs, codes, at_start ? 1 : 10 * LOOKBACK_LIMIT, "trial " + std::to_string(trial));
+    }
+    // A frame's only stop codon just inside or just outside LOOKBACK_LIMIT
+    // bases before the cut. C repeated makes no stop; TAG is a stop in the
+    // forward frame of its last base, CTA in the reverse one.
+    for (const uint64_t first : {uint64_t{1}, uint64_t{1000}})
+        for (const char* stop : {"TAG", "CTA"})
+            for (int shift = -2; shift <= 2 && !HasFailure(); ++shift) {
+                std::string codes(LOOKBACK_LIMIT + 10, static_cast<char>(BASE_C));
+                const size_t edge = codes.size() - LOOKBACK_LIMIT + 2; // the lowest codon end inside
+                for (int i = 0; i < 3; ++i) {
+                    const char base = stop[i];
+                    codes[edge - 2 + shift + i] = static_cast<char>(base == 'T' ? BASE_T : base == 'A' ? BASE_A
+                                                                   : base == 'G' ? BASE_G : BASE_C);
+                }
+                expect_plain_lookback(pairs, codes, first,
+                                      std::string(stop) + " shifted " + std::to_string(shift) + " from " +
+                                          std::to_string(first));
+            }
+}
+
+struct OptionCase {
+    const char* value;
+    bool accepted;
+};
+
+TEST(ThreadsOption, TakesWholeNumbersFrom1To64)
+{
+    TemporaryDirectory directory;
+    write_file(directory.path / "in.fa", record("x", "ATGAAA" + stop_free(30) + "TAA"));
+    const ProgramRun one = run_with(directory.path, {"-q", "in.fa"});
+    for (const OptionCase& option : {OptionCase{"1", true}, {"2", true}, {"64", true}, {"0", false}, {"65", false},
+                                     {"-2", false}, {"2x", false}, {"", false}, {"99999999999999999999", false}}) {
+        const ProgramRun run = run_with(directory.path, {"-q", std::string("--threads=") + option.value, "in.fa"});
+        if (option.accepted) {
+            EXPECT_EQ(run.status, 0) << option.value;
+            EXPECT_EQ(run.out, one.out) << option.value;
+        } else {
+            EXPECT_EQ(run.status, 1) << option.value;
+            EXPECT_EQ(run.out, "") << option.value;
+            EXPECT_EQ(run.err, std::string("orfweigh: invalid value '") + option.value +
+                                   "' for -j/--threads: a whole number from 1 to 64\nTry 'orfweigh --help'.\n");
+        }
+    }
+    const ProgramRun help = run_with(directory.path, {"--help"});
+    EXPECT_NE(help.out.find("-j, --threads N"), std::string::npos);
+}
+
+} // namespace
