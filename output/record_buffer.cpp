@@ -80,3 +80,25 @@ char* put_identifier(char* out, const Run& run, const ProteinPlace& place)
     *out++ = ':';
     return put_decimal(out, place.start);
 }
+
+void finish_protein_record(Run& run, char* end, const ProteinRecord& record, uint64_t position)
+{
+    // Formatted by hand: a run may write millions of records. Weights and
+    // window starts stay far below 2^31, so they print as the dialogue's
+    // signed numbers do.
+    end = put_decimal(end, static_cast<uint64_t>(record.frame + 1));
+    end = put_text(end, " / ");
+    end = put_decimal(end, position);
+    end = put_text(end, " (");
+    end = put_decimal(end, record.length);
+    end = put_text(end, " amino acids long, weight ");
+    end = put_decimal(end, record.weight);
+    end = put_text(end, ", from position ");
+    end = put_decimal(end, uint64_t{record.window_start} + 1);
+    end = put_text(end, ")\n");
+    record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
+    put_protein_lines(run, record.protein, record.length);
+    *ensure_room(run) = '\n';
+    ++record_buffer.used;
+    flush_record(run);
+}

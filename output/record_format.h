@@ -81,6 +81,12 @@ void copy_residues(char* out, const char* protein, size_t length);
 // Appends `protein` in lines of LINE_WIDTH, each ended by a line end.
 void put_protein_lines(Run& run, const char* protein, uint32_t length);
 
+// Finishes a record of the dialogue's layout whose header begins at the start
+// of the record buffer and has reached `end`: appends
+// "FRAME / POSITION (LENGTH amino acids long, weight W, from position S)",
+// the protein in lines of LINE_WIDTH and an empty line, and writes it out.
+void finish_protein_record(Run& run, char* end, const ProteinRecord& record, uint64_t position);
+
 // Appends the identifier of a protein on the current record, unique in the
 // output: "NAME:+:START", START being place.start.
 char* put_identifier(char* out, const Run& run, const ProteinPlace& place);
