@@ -13,7 +13,8 @@
 // The letter the main loop hands to every frame at the end of a sequence.
 constexpr char CLOSE_MARKER = '\0';
 
-// Empties all six buffers; each holds at most `capacity` slots.
+// Empties all six buffers; each holds at most `capacity` slots. Also derives
+// the fast path's codon meanings from run.codon_pairs, which must be filled.
 void reset_frame_buffers(Run& run, uint32_t capacity);
 
 // Hands the current region of `frame` to the scanner and empties the buffer.
@@ -54,5 +55,26 @@ uint32_t overflow_free_residues(const Run& run);
 // 3 * overflow_free_residues() of them): every base completes a codon on each
 // strand, and the two residues go to the frames of its phase. `position` is
 // the position of bases[0]; `codon` carries the codon code across calls.
+// Every region the run closes is scanned, and its record written, before it
+// returns. Takes the fast path (translate_bases_lazy) when it is built in
+// and the settings allow it, the per-residue loop otherwise.
 void translate_bases(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count, uint64_t position,
                      unsigned& codon);
+
+// Whether translate_bases() takes the fast path under `settings`: it does
+// unless the build leaves it out (ORFWEIGH_REFERENCE_TRANSLATION) or letters
+// are excluded, whose search needs whole regions.
+bool lazy_translation_applies(const RunSettings& settings);
+
+// The per-residue loop: every residue of both strands goes to its frame
+// buffer, and a full region is scanned when its stop arrives. The plain
+// reference the fast path is checked against.
+void translate_bases_reference(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+                               uint64_t position, unsigned& codon);
+
+// The fast path (translate/region_tracker.cpp): finds the stops in a chunk's
+// codon marks and translates only what the scanner reads. Writes the same
+// records in the same order, and leaves the frame buffers as the per-residue
+// loop does. Requires settings.excluded_count == 0.
+void translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+                          uint64_t position, unsigned& codon);

@@ -1,0 +1,83 @@
+// The fast path of translate_bases(): regions are tracked as a frame and a
+// first codon index over a marked chunk, and translated only on demand.
+//
+// Invariant: between chunks every frame buffer holds exactly what the
+// per-residue loop leaves there (the open region's residues, a reverse
+// region's end mark, the skipping flag), so that add_residue(),
+// close_region(), skip_region() and overflow_free_residues() work on it as
+// before. Within a chunk, next[f] is the index of the first codon of frame f
+// not yet in its buffer nor in a closed region; regions are closed in base
+// order, the forward frame before the reverse one at the same base, as the
+// per-residue loop closes them. The first region a frame closes in a chunk
+// may have begun before it: its new residues go to the buffer and
+// close_region() scans it. Every later one lies wholly in the chunk and is
+// scanned on demand (translate/lazy_translation.h).
+#include "codon_marks.h"
+#include "frame_buffers.h"
+#include "genetic_code.h"
+#include "lazy_translation.h"
+
+namespace {
+
+void track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, uint32_t count, uint64_t position,
+                 unsigned codon)
+{
+    MarkedChunk& chunk = run.chunk;
+    mark_codons(run.meaning, bases, count, codon, chunk);
+
+    // The first codon of frames e and e + 3 is the first base whose position
+    // is e mod 3.
+    const uint32_t phase0 = static_cast<uint32_t>(position % 3);
+    uint32_t next[6];
+    bool from_buffer[6];
+    for (uint32_t e = 0; e < 3; ++e) {
+        next[e] = next[e + 3] = (e + 3 - phase0) % 3;
+        from_buffer[e] = from_buffer[e + 3] = true;
+    }
+
+    const auto close = [&](int frame, uint32_t stop) __attribute__((always_inline)) {
+        const uint64_t stop_position = position + stop;
+        if (__builtin_expect(from_buffer[frame], 0)) {
+            add_codons_to_frame(run, frame, next[frame], stop);
+            close_region(settings, run, '*', frame, stop_position);
+            from_buffer[frame] = false;
+        } else if (frame < 3) {
+            scan_forward_stretch(settings, run, frame, next[frame], stop, stop_position);
+        } else {
+            scan_reverse_stretch(settings, run, frame, next[frame], stop, stop_position);
+        }
+        next[frame] = stop + 3;
+    };
+
+    const uint64_t* forward_stops = chunk.marks[FORWARD_STOP];
+    const uint64_t* reverse_stops = chunk.marks[REVERSE_STOP];
+    const uint32_t words = (count + 63) / 64;
+    for (uint32_t w = 0; w < words; ++w) {
+        const uint64_t forward = forward_stops[w], reverse = reverse_stops[w];
+        const uint32_t word_phase = (phase0 + w) % 3; // of bit 0: 64 is 1 mod 3
+        for (uint64_t stops = forward | reverse; stops != 0; stops &= stops - 1) {
+            const uint32_t bit = static_cast<uint32_t>(__builtin_ctzll(stops));
+            const int e = static_cast<int>((word_phase + bit) % 3);
+            const uint32_t stop = 64 * w + bit;
+            if (forward >> bit & 1) close(e, stop);
+            if (reverse >> bit & 1) close(e + 3, stop);
+        }
+    }
+    // The open regions' residues go to their buffers.
+    for (int frame = 0; frame < 6; ++frame) add_codons_to_frame(run, frame, next[frame], count);
+}
+
+} // namespace
+
+void translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+                          uint64_t position, unsigned& codon)
+{
+    while (count > 0) {
+        const uint32_t n = count < CHUNK_BASES ? static_cast<uint32_t>(count) : CHUNK_BASES;
+        track_chunk(settings, run, bases, n, position, codon);
+        for (uint32_t i = n < 3 ? 0 : n - 3; i < n; ++i) codon = next_codon_code(codon, bases[i]);
+        bases += n;
+        count -= n;
+        position += n;
+    }
+}
