@@ -256,10 +256,19 @@ TEST(CodonMarks, VectorPathMatchesPortableOnLongInputs)
     static ::Run run;
     static MarkedChunk portable;
     std::mt19937 rng(5);
+    // Three real genetic codes, and a made-up one with more stop and start
+    // codons than the vector comparisons take.
+    std::vector<std::string> tables;
     for (int code : {1, 2, 11}) {
         char residues[64];
         ASSERT_TRUE(genetic_code_residues(code, residues));
-        fill_codon_pairs(residues, run.codon_pairs);
+        tables.emplace_back(residues, 64);
+    }
+    tables.push_back(std::string(CODON_RESIDUE, 64));
+    for (int codon : {0, 5, 9, 17, 33, 40, 51, 60}) tables.back()[static_cast<size_t>(codon)] = '*';
+    for (int codon : {2, 7, 22, 45, 63}) tables.back()[static_cast<size_t>(codon)] = 'M';
+    for (const std::string& residues : tables) {
+        fill_codon_pairs(residues.data(), run.codon_pairs);
         fill_codon_meaning(run.codon_pairs, run.meaning);
         for (uint32_t count : {1u, 2u, 3u, 15u, 16u, 17u, 18u, 63u, 64u, 65u, 1000u, CHUNK_BASES - 1, CHUNK_BASES}) {
             std::vector<uint8_t> bases(count);

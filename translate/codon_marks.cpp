@@ -81,11 +81,25 @@ inline __m128i code_sixteen(const uint8_t* third)
     return _mm_or_si128(known, unknown);
 }
 
-// Bit i set where code i is one of `values`.
-inline uint64_t matches(__m128i codes, const uint8_t* values, unsigned count)
+// The codes of one mark kind, at most four, as vectors to compare with; a
+// set of fewer repeats its first code.
+struct CodeSet {
+    __m128i value[4];
+};
+
+inline CodeSet code_set(const uint8_t* codes, unsigned count)
 {
-    __m128i hit = _mm_setzero_si128();
-    for (unsigned k = 0; k < count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(codes, _mm_set1_epi8(static_cast<char>(values[k]))));
+    CodeSet set;
+    for (unsigned k = 0; k < 4; ++k)
+        set.value[k] = _mm_set1_epi8(static_cast<char>(count == 0 ? NO_CODON : codes[k < count ? k : 0]));
+    return set;
+}
+
+// Bit i set where code i is in `set`.
+inline uint64_t matches(__m128i codes, const CodeSet& set)
+{
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(codes, set.value[0]), _mm_cmpeq_epi8(codes, set.value[1])),
+                                     _mm_or_si128(_mm_cmpeq_epi8(codes, set.value[2]), _mm_cmpeq_epi8(codes, set.value[3])));
     return static_cast<uint32_t>(_mm_movemask_epi8(hit));
 }
 
@@ -115,13 +129,27 @@ void mark_codons(const CodonMeaning& meaning, const uint8_t* bases, uint32_t cou
     for (; i < count; ++i) codes[i] = short_codon_code(bases[i - 2], bases[i - 1], bases[i]);
     pad_codes(codes, count);
 
+    // Genetic codes have at most four codons of a kind; a table with more
+    // is marked one code at a time.
+    for (unsigned kind = 0; kind < MARK_KINDS; ++kind) {
+        if (meaning.code_count[kind] > 4) {
+            mark_words_portable(meaning, codes, (count + 63) / 64, chunk);
+            return;
+        }
+    }
+    const CodeSet forward_stops = code_set(meaning.codes[FORWARD_STOP], meaning.code_count[FORWARD_STOP]);
+    const CodeSet reverse_stops = code_set(meaning.codes[REVERSE_STOP], meaning.code_count[REVERSE_STOP]);
+    const CodeSet forward_starts = code_set(meaning.codes[FORWARD_START], meaning.code_count[FORWARD_START]);
+    const CodeSet reverse_starts = code_set(meaning.codes[REVERSE_START], meaning.code_count[REVERSE_START]);
     const uint32_t words = (count + 63) / 64;
     for (uint32_t w = 0; w < words; ++w) {
         uint64_t bits[MARK_KINDS] = {};
         for (unsigned part = 0; part < 4; ++part) {
             const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(codes + 64 * w + 16 * part));
-            for (unsigned kind = 0; kind < MARK_KINDS; ++kind)
-                bits[kind] |= matches(sixteen, meaning.codes[kind], meaning.code_count[kind]) << (16 * part);
+            bits[FORWARD_STOP] |= matches(sixteen, forward_stops) << (16 * part);
+            bits[REVERSE_STOP] |= matches(sixteen, reverse_stops) << (16 * part);
+            bits[FORWARD_START] |= matches(sixteen, forward_starts) << (16 * part);
+            bits[REVERSE_START] |= matches(sixteen, reverse_starts) << (16 * part);
         }
         for (unsigned kind = 0; kind < MARK_KINDS; ++kind) chunk.marks[kind][w] = bits[kind];
     }

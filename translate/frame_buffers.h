@@ -78,3 +78,18 @@ void translate_bases_reference(const RunSettings& settings, Run& run, const uint
 // loop does. Requires settings.excluded_count == 0.
 void translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
                           uint64_t position, unsigned& codon);
+
+// Progress points of a run of bases: after the base at every position that is
+// a multiple of `interval`, once the records of every region closed up to
+// that base are written and none of a later base, `reached` is called with
+// that position. It returns false to end the run of bases there.
+struct BaseMilestones {
+    uint64_t interval;
+    bool (*reached)(uint64_t bases, const Run& run);
+};
+
+// translate_bases_lazy() with progress points, so that a caller who reports
+// progress need not cut its runs of bases at them. Returns false when
+// `reached` ended the run early; the frames are then left as they are.
+bool translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+                          uint64_t position, unsigned& codon, const BaseMilestones& milestones);

@@ -19,8 +19,20 @@
 
 namespace {
 
-void track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, uint32_t count, uint64_t position,
-                 unsigned codon)
+constexpr BaseMilestones NO_MILESTONES = {0, nullptr};
+
+// Calls milestones.reached for every milestone below `position`; false when
+// one of them ends the run.
+bool pass_milestones(const BaseMilestones& milestones, uint64_t& next_milestone, uint64_t position, const Run& run)
+{
+    for (; next_milestone < position; next_milestone += milestones.interval)
+        if (!milestones.reached(next_milestone, run)) return false;
+    return true;
+}
+
+// Returns false when a milestone ended the run.
+bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, uint32_t count, uint64_t position,
+                 unsigned codon, const BaseMilestones& milestones, uint64_t& next_milestone)
 {
     MarkedChunk& chunk = run.chunk;
     mark_codons(run.meaning, bases, count, codon, chunk);
@@ -59,25 +71,39 @@ void track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, ui
             const uint32_t bit = static_cast<uint32_t>(__builtin_ctzll(stops));
             const int e = static_cast<int>((word_phase + bit) % 3);
             const uint32_t stop = 64 * w + bit;
+            if (__builtin_expect(next_milestone < position + stop, 0) &&
+                !pass_milestones(milestones, next_milestone, position + stop, run))
+                return false;
             if (forward >> bit & 1) close(e, stop);
             if (reverse >> bit & 1) close(e + 3, stop);
         }
     }
     // The open regions' residues go to their buffers.
     for (int frame = 0; frame < 6; ++frame) add_codons_to_frame(run, frame, next[frame], count);
+    return pass_milestones(milestones, next_milestone, position + count, run);
 }
 
 } // namespace
 
-void translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
-                          uint64_t position, unsigned& codon)
+bool translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+                          uint64_t position, unsigned& codon, const BaseMilestones& milestones)
 {
+    // The first milestone at or after `position`.
+    uint64_t next_milestone = UINT64_MAX;
+    if (milestones.interval != 0) next_milestone = (position + milestones.interval - 1) / milestones.interval * milestones.interval;
     while (count > 0) {
         const uint32_t n = count < CHUNK_BASES ? static_cast<uint32_t>(count) : CHUNK_BASES;
-        track_chunk(settings, run, bases, n, position, codon);
+        if (!track_chunk(settings, run, bases, n, position, codon, milestones, next_milestone)) return false;
         for (uint32_t i = n < 3 ? 0 : n - 3; i < n; ++i) codon = next_codon_code(codon, bases[i]);
         bases += n;
         count -= n;
         position += n;
     }
+    return true;
+}
+
+void translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+                          uint64_t position, unsigned& codon)
+{
+    translate_bases_lazy(settings, run, bases, count, position, codon, NO_MILESTONES);
 }
