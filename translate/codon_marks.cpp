@@ -1,5 +1,6 @@
 #include "codon_marks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "genetic_code.h"
@@ -81,26 +82,54 @@ inline __m128i code_sixteen(const uint8_t* third)
     return _mm_or_si128(known, unknown);
 }
 
-// The codes of one mark kind, at most four, as vectors to compare with; a
-// set of fewer repeats its first code.
-struct CodeSet {
-    __m128i value[4];
-};
-
-inline CodeSet code_set(const uint8_t* codes, unsigned count)
+// Bit i set where code i is one of the first N of `values`.
+template <unsigned N>
+inline uint64_t matches(__m128i codes, const __m128i* values)
 {
-    CodeSet set;
-    for (unsigned k = 0; k < 4; ++k)
-        set.value[k] = _mm_set1_epi8(static_cast<char>(count == 0 ? NO_CODON : codes[k < count ? k : 0]));
-    return set;
+    __m128i hit = _mm_cmpeq_epi8(codes, values[0]);
+    for (unsigned k = 1; k < N; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(codes, values[k]));
+    return static_cast<uint32_t>(_mm_movemask_epi8(hit));
 }
 
-// Bit i set where code i is in `set`.
-inline uint64_t matches(__m128i codes, const CodeSet& set)
+// The marks of `words` words of codes, comparing each code with STOPS codes
+// of each stop kind and STARTS codes of each start kind (a kind with fewer
+// repeats its first code, one with none compares with NO_CODON).
+template <unsigned STOPS, unsigned STARTS>
+void mark_words(const CodonMeaning& meaning, const uint8_t* codes, uint32_t words, MarkedChunk& chunk)
 {
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(codes, set.value[0]), _mm_cmpeq_epi8(codes, set.value[1])),
-                                     _mm_or_si128(_mm_cmpeq_epi8(codes, set.value[2]), _mm_cmpeq_epi8(codes, set.value[3])));
-    return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    __m128i values[MARK_KINDS][4];
+    for (unsigned kind = 0; kind < MARK_KINDS; ++kind) {
+        const unsigned count = meaning.code_count[kind];
+        for (unsigned k = 0; k < 4; ++k)
+            values[kind][k] = _mm_set1_epi8(static_cast<char>(count == 0 ? NO_CODON : meaning.codes[kind][k < count ? k : 0]));
+    }
+    for (uint32_t w = 0; w < words; ++w) {
+        uint64_t forward_stop = 0, reverse_stop = 0, forward_start = 0, reverse_start = 0;
+        for (unsigned part = 0; part < 4; ++part) {
+            const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(codes + 64 * w + 16 * part));
+            forward_stop |= matches<STOPS>(sixteen, values[FORWARD_STOP]) << (16 * part);
+            reverse_stop |= matches<STOPS>(sixteen, values[REVERSE_STOP]) << (16 * part);
+            forward_start |= matches<STARTS>(sixteen, values[FORWARD_START]) << (16 * part);
+            reverse_start |= matches<STARTS>(sixteen, values[REVERSE_START]) << (16 * part);
+        }
+        chunk.marks[FORWARD_STOP][w] = forward_stop;
+        chunk.marks[REVERSE_STOP][w] = reverse_stop;
+        chunk.marks[FORWARD_START][w] = forward_start;
+        chunk.marks[REVERSE_START][w] = reverse_start;
+    }
+}
+
+template <unsigned STOPS>
+void mark_words_for_starts(unsigned starts, const CodonMeaning& meaning, const uint8_t* codes, uint32_t words,
+                           MarkedChunk& chunk)
+{
+    switch (starts) {
+    case 0:
+    case 1: mark_words<STOPS, 1>(meaning, codes, words, chunk); break;
+    case 2: mark_words<STOPS, 2>(meaning, codes, words, chunk); break;
+    case 3: mark_words<STOPS, 3>(meaning, codes, words, chunk); break;
+    default: mark_words<STOPS, 4>(meaning, codes, words, chunk); break;
+    }
 }
 
 #endif
@@ -131,27 +160,19 @@ void mark_codons(const CodonMeaning& meaning, const uint8_t* bases, uint32_t cou
 
     // Genetic codes have at most four codons of a kind; a table with more
     // is marked one code at a time.
-    for (unsigned kind = 0; kind < MARK_KINDS; ++kind) {
-        if (meaning.code_count[kind] > 4) {
-            mark_words_portable(meaning, codes, (count + 63) / 64, chunk);
-            return;
-        }
-    }
-    const CodeSet forward_stops = code_set(meaning.codes[FORWARD_STOP], meaning.code_count[FORWARD_STOP]);
-    const CodeSet reverse_stops = code_set(meaning.codes[REVERSE_STOP], meaning.code_count[REVERSE_STOP]);
-    const CodeSet forward_starts = code_set(meaning.codes[FORWARD_START], meaning.code_count[FORWARD_START]);
-    const CodeSet reverse_starts = code_set(meaning.codes[REVERSE_START], meaning.code_count[REVERSE_START]);
     const uint32_t words = (count + 63) / 64;
-    for (uint32_t w = 0; w < words; ++w) {
-        uint64_t bits[MARK_KINDS] = {};
-        for (unsigned part = 0; part < 4; ++part) {
-            const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(codes + 64 * w + 16 * part));
-            bits[FORWARD_STOP] |= matches(sixteen, forward_stops) << (16 * part);
-            bits[REVERSE_STOP] |= matches(sixteen, reverse_stops) << (16 * part);
-            bits[FORWARD_START] |= matches(sixteen, forward_starts) << (16 * part);
-            bits[REVERSE_START] |= matches(sixteen, reverse_starts) << (16 * part);
-        }
-        for (unsigned kind = 0; kind < MARK_KINDS; ++kind) chunk.marks[kind][w] = bits[kind];
+    const unsigned stops = std::max(meaning.code_count[FORWARD_STOP], meaning.code_count[REVERSE_STOP]);
+    const unsigned starts = std::max(meaning.code_count[FORWARD_START], meaning.code_count[REVERSE_START]);
+    if (stops > 4 || starts > 4) {
+        mark_words_portable(meaning, codes, words, chunk);
+        return;
+    }
+    switch (stops) {
+    case 0:
+    case 1: mark_words_for_starts<1>(starts, meaning, codes, words, chunk); break;
+    case 2: mark_words_for_starts<2>(starts, meaning, codes, words, chunk); break;
+    case 3: mark_words_for_starts<3>(starts, meaning, codes, words, chunk); break;
+    default: mark_words_for_starts<4>(starts, meaning, codes, words, chunk); break;
     }
 #else
     mark_codons_portable(meaning, bases, count, codon, chunk);

@@ -1,6 +1,6 @@
 #include "lazy_translation.h"
 
-#include "../select/region_scanner.h"
+#include "../select/scan_rule.h"
 #include "codon_marks.h"
 
 namespace {
@@ -58,50 +58,100 @@ void add_codons_to_frame(Run& run, int frame, uint32_t from, uint32_t to)
     buffer.cursor = static_cast<uint32_t>(out - buffer.slots);
 }
 
+namespace {
+
+// A region of a marked chunk, translated as the scanning rule reads it into
+// run.chunk.protein at the same indices. Invariant: letters [low, high) are
+// translated; a request that starts beyond `high` leaves the gap out, since
+// the rule never reads before the latest M it has asked for.
+template <bool FORWARD>
+struct StretchRegion {
+    uint32_t length;        // residues and the stop mark
+    uint32_t residue_count; // length - 1: the stop mark is last
+    uint32_t first;         // forward: chunk index of residue 0; reverse: of the last residue
+    uint32_t stop;          // chunk index of the closing stop
+    const uint8_t* codes;
+    const uint64_t* starts;
+    const char* letters;    // by codon code, for this strand
+    char* out;
+    uint32_t low = 0, high = 0;
+
+    // The chunk index of residue r.
+    uint32_t codon_of(uint32_t r) const { return FORWARD ? first + 3 * r : stop - 3 - 3 * r; }
+
+    uint32_t search_start(const RunSettings&) const { return 0; }
+
+    uint32_t next_m(uint32_t from, uint32_t last) const
+    {
+        if (last >= residue_count) last = residue_count - 1; // the stop mark is no M
+        if (from > last) return NO_INDEX;
+        if (FORWARD) {
+            const uint32_t j = first_mark(starts, codon_of(from), codon_of(last));
+            return j == NONE ? NO_INDEX : (j - first) / 3;
+        }
+        const uint32_t j = last_mark(starts, codon_of(last), codon_of(from));
+        return j == NONE ? NO_INDEX : (stop - 3 - j) / 3;
+    }
+
+    void translate(uint32_t from, uint32_t to)
+    {
+        const uint32_t end = to < residue_count ? to : residue_count;
+        if (from < end) {
+            // Four residues a step: the codes of a strand lie 3 apart, in
+            // falling order on the reverse strand.
+            constexpr int step = FORWARD ? 3 : -3;
+            const uint8_t* code = codes + codon_of(from);
+            uint32_t r = from;
+            for (; r + 4 <= end; r += 4, code += 4 * step) {
+                out[r] = letters[code[0]];
+                out[r + 1] = letters[code[step]];
+                out[r + 2] = letters[code[2 * step]];
+                out[r + 3] = letters[code[3 * step]];
+            }
+            for (; r < end; ++r, code += step) out[r] = letters[*code];
+        }
+        if (to > residue_count && from <= residue_count) out[residue_count] = '*';
+    }
+
+    const char* residues(uint32_t from, uint32_t to)
+    {
+        if (from > high) low = high = from;
+        if (from < low) {
+            translate(from, low);
+            low = from;
+        }
+        if (to > high) {
+            translate(high, to);
+            high = to;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
 void scan_forward_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
                           uint64_t stop_position)
 {
-    // The region: residues 0 .. residues - 1, then the stop mark.
     const uint32_t residues = (stop - from) / 3;
     const uint32_t length = residues + 1;
     if (length < settings.min_length || residues == 0) return;
-    const uint32_t last_start = length - settings.min_length; // the last index an M may have
-    const uint32_t last_index = last_start < residues - 1 ? last_start : residues - 1;
-    const uint32_t m = first_mark(run.chunk.marks[FORWARD_START], from, from + 3 * last_index);
-    if (m == NONE) return;
-
-    const uint8_t* codes = run.chunk.codes;
-    const char* letters = run.meaning.forward;
-    char* out = run.chunk.protein;
-    for (uint32_t j = m; j < stop; j += 3) *out++ = letters[codes[j]];
-    *out++ = '*';
-    const uint32_t skipped = (m - from) / 3;
-    const uint64_t position_base = stop_position - 3 * uint64_t{length} + 3 * uint64_t{skipped};
-    scan_region(settings, run, frame, position_base, run.chunk.protein, length - skipped);
+    StretchRegion<true> region{length, residues, from, stop, run.chunk.codes, run.chunk.marks[FORWARD_START],
+                               run.meaning.forward, run.chunk.protein};
+    scan_with_rule(settings, run, frame, stop_position - 3 * uint64_t{length}, region);
 }
 
 void scan_reverse_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
                           uint64_t stop_position)
 {
-    // The region, N-terminus first: residue r is the codon at stop - 3 - 3r,
-    // and the stop mark of the stop before `from` ends it.
+    // N-terminus first: residue r is the codon at stop - 3 - 3r, and the stop
+    // mark of the stop before `from` ends the region. It lies where
+    // close_region() places a reverse region.
     const uint32_t residues = (stop - from) / 3;
     const uint32_t length = residues + 1;
     if (length < settings.min_length || residues == 0) return;
-    const uint32_t last_start = length - settings.min_length;
-    const uint32_t last_index = last_start < residues - 1 ? last_start : residues - 1;
-    const uint32_t m = last_mark(run.chunk.marks[REVERSE_START], stop - 3 - 3 * last_index, stop - 3);
-    if (m == NONE) return;
-
-    const uint8_t* codes = run.chunk.codes;
-    const char* letters = run.meaning.reverse;
-    char* out = run.chunk.protein;
-    for (uint32_t j = m + 3; j > from; j -= 3) *out++ = letters[codes[j - 3]];
-    *out++ = '*';
-    const uint32_t skipped = (stop - 3 - m) / 3;
-    // As close_region() places a reverse region; the part before the M does
-    // not move it.
+    StretchRegion<false> region{length, residues, from, stop, run.chunk.codes, run.chunk.marks[REVERSE_START],
+                                run.meaning.reverse, run.chunk.protein};
     const uint64_t below = run.true_positions ? 3 : 1;
-    const uint64_t position_base = stop_position - 3 * uint64_t{length} - below;
-    scan_region(settings, run, frame, position_base, run.chunk.protein, length - skipped);
+    scan_with_rule(settings, run, frame, stop_position - 3 * uint64_t{length} - below, region);
 }
