@@ -45,7 +45,7 @@ struct WindowScratch {
 // The fast path's working state (translate/codon_marks.h): it cuts the bases
 // of a call into chunks of CHUNK_BASES and finds the stop and start codons of
 // each chunk without translating it.
-constexpr uint32_t CHUNK_BASES = 16384; // a multiple of 64
+constexpr uint32_t CHUNK_BASES = 8192; // a multiple of 64, below 2^14
 
 // What a codon code (a short one: 2 bits per base, see codon_marks.h) means to
 // the fast path, derived from codon_pairs by reset_frame_buffers().
@@ -63,6 +63,8 @@ struct MarkedChunk {
     alignas(64) uint8_t codes[CHUNK_BASES];
     uint64_t marks[4][CHUNK_BASES / 64]; // indexed by the MARK_* bit number
     char protein[CHUNK_BASES / 3 + 2];   // a region's residues, translated on demand
+    // Regions to close, in order: stop index << 17 | first codon index << 3 | frame.
+    uint32_t queue[2 * CHUNK_BASES];
 };
 
 struct RecordFormat; // output/record_format.h

@@ -6,12 +6,14 @@
 // region's end mark, the skipping flag), so that add_residue(),
 // close_region(), skip_region() and overflow_free_residues() work on it as
 // before. Within a chunk, next[f] is the index of the first codon of frame f
-// not yet in its buffer nor in a closed region; regions are closed in base
-// order, the forward frame before the reverse one at the same base, as the
-// per-residue loop closes them. The first region a frame closes in a chunk
+// not yet in its buffer nor in a closed region. The walk over the stops
+// queues the regions that need work in base order, the forward frame before
+// the reverse one at the same base, as the per-residue loop closes them, and
+// they are handled in that order. The first region a frame closes in a chunk
 // may have begun before it: its new residues go to the buffer and
 // close_region() scans it. Every later one lies wholly in the chunk and is
-// scanned on demand (translate/lazy_translation.h).
+// scanned on demand (translate/lazy_translation.h); one shorter than the
+// minimum length cannot hold a protein and is not queued.
 #include "codon_marks.h"
 #include "frame_buffers.h"
 #include "genetic_code.h"
@@ -41,26 +43,26 @@ bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, ui
     // is e mod 3.
     const uint32_t phase0 = static_cast<uint32_t>(position % 3);
     uint32_t next[6];
-    bool from_buffer[6];
+    uint32_t first_region[6]; // 1 while the frame's region in its buffer is open
     for (uint32_t e = 0; e < 3; ++e) {
         next[e] = next[e + 3] = (e + 3 - phase0) % 3;
-        from_buffer[e] = from_buffer[e + 3] = true;
+        first_region[e] = first_region[e + 3] = 1;
     }
 
-    const auto close = [&](int frame, uint32_t stop) __attribute__((always_inline)) {
-        const uint64_t stop_position = position + stop;
-        if (__builtin_expect(from_buffer[frame], 0)) {
-            add_codons_to_frame(run, frame, next[frame], stop);
-            close_region(settings, run, '*', frame, stop_position);
-            from_buffer[frame] = false;
-        } else if (frame < 3) {
-            scan_forward_stretch(settings, run, frame, next[frame], stop, stop_position);
-        } else {
-            scan_reverse_stretch(settings, run, frame, next[frame], stop, stop_position);
-        }
-        next[frame] = stop + 3;
+    // The walk: every stop closes the region of its frame; a region is queued
+    // if it may hold a protein (it is long enough) or must go through its
+    // buffer (the first of its frame), without a branch on either.
+    const uint32_t min_length = settings.min_length;
+    uint32_t* queue = chunk.queue;
+    uint32_t queued = 0;
+    const auto close = [&](uint32_t frame, uint32_t stop, uint32_t closes) __attribute__((always_inline)) {
+        const uint32_t from = next[frame];
+        const uint32_t length = (stop - from) / 3 + 1;
+        queue[queued] = stop << 17 | from << 3 | frame;
+        queued += closes & (static_cast<uint32_t>(length >= min_length) | first_region[frame]);
+        first_region[frame] &= ~closes;
+        next[frame] = closes != 0 ? stop + 3 : from;
     };
-
     const uint64_t* forward_stops = chunk.marks[FORWARD_STOP];
     const uint64_t* reverse_stops = chunk.marks[REVERSE_STOP];
     const uint32_t words = (count + 63) / 64;
@@ -69,13 +71,31 @@ bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, ui
         const uint32_t word_phase = (phase0 + w) % 3; // of bit 0: 64 is 1 mod 3
         for (uint64_t stops = forward | reverse; stops != 0; stops &= stops - 1) {
             const uint32_t bit = static_cast<uint32_t>(__builtin_ctzll(stops));
-            const int e = static_cast<int>((word_phase + bit) % 3);
+            const uint32_t e = (word_phase + bit) % 3;
             const uint32_t stop = 64 * w + bit;
-            if (__builtin_expect(next_milestone < position + stop, 0) &&
-                !pass_milestones(milestones, next_milestone, position + stop, run))
-                return false;
-            if (forward >> bit & 1) close(e, stop);
-            if (reverse >> bit & 1) close(e + 3, stop);
+            close(e, stop, static_cast<uint32_t>(forward >> bit & 1));
+            close(e + 3, stop, static_cast<uint32_t>(reverse >> bit & 1));
+        }
+    }
+
+    // The queued regions in order: the first of each frame through its
+    // buffer, the others on demand.
+    bool in_buffer[6] = {true, true, true, true, true, true};
+    for (uint32_t k = 0; k < queued; ++k) {
+        const uint32_t stop = queue[k] >> 17, from = queue[k] >> 3 & 0x3fff;
+        const int frame = static_cast<int>(queue[k] & 7);
+        const uint64_t stop_position = position + stop;
+        if (__builtin_expect(next_milestone < stop_position, 0) &&
+            !pass_milestones(milestones, next_milestone, stop_position, run))
+            return false;
+        if (in_buffer[frame]) {
+            add_codons_to_frame(run, frame, from, stop);
+            close_region(settings, run, '*', frame, stop_position);
+            in_buffer[frame] = false;
+        } else if (frame < 3) {
+            scan_forward_stretch(settings, run, frame, from, stop, stop_position);
+        } else {
+            scan_reverse_stretch(settings, run, frame, from, stop, stop_position);
         }
     }
     // The open regions' residues go to their buffers.
