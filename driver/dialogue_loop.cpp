@@ -51,7 +51,14 @@ int report_overflow(const Run& run, const DialogueFiles& files)
 // Writes "Read N bases - wrote P proteins.\n" to standard output.
 void print_progress(uint64_t bases, uint64_t proteins)
 {
-    printf("Read %" PRIu64 " bases - wrote %" PRIu64 " proteins.\n", bases, proteins);
+    // Formatted by hand: one line per thousand bases.
+    char line[96];
+    char* end = put_text(line, "Read ");
+    end = put_decimal(end, bases);
+    end = put_text(end, " bases - wrote ");
+    end = put_decimal(end, proteins);
+    end = put_text(end, " proteins.\n");
+    fwrite(line, 1, static_cast<size_t>(end - line), stdout);
 }
 
 // A progress line from within the fast path; a failed write to the output
