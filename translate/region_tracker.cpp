@@ -23,6 +23,19 @@ namespace {
 
 constexpr BaseMilestones NO_MILESTONES = {0, nullptr};
 
+// i % 3 for i < 66.
+struct PhaseTable {
+    uint8_t phase[66];
+};
+constexpr PhaseTable make_phases()
+{
+    PhaseTable table{};
+    for (uint32_t i = 0; i < 66; ++i) table.phase[i] = static_cast<uint8_t>(i % 3);
+    return table;
+}
+constexpr PhaseTable PHASE_TABLE = make_phases();
+constexpr const uint8_t* PHASES = PHASE_TABLE.phase;
+
 // Calls milestones.reached for every milestone below `position`; false when
 // one of them ends the run.
 bool pass_milestones(const BaseMilestones& milestones, uint64_t& next_milestone, uint64_t position, const Run& run)
@@ -52,14 +65,15 @@ bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, ui
     // The walk: every stop closes the region of its frame; a region is queued
     // if it may hold a protein (it is long enough) or must go through its
     // buffer (the first of its frame), without a branch on either.
-    const uint32_t min_length = settings.min_length;
+    // A region of (stop - from) / 3 residues and its stop mark is long enough
+    // when stop - from >= 3 * (min_length - 1).
+    const uint32_t enough = settings.min_length > 1 ? 3 * (settings.min_length - 1) : 0;
     uint32_t* queue = chunk.queue;
     uint32_t queued = 0;
     const auto close = [&](uint32_t frame, uint32_t stop, uint32_t closes) __attribute__((always_inline)) {
         const uint32_t from = next[frame];
-        const uint32_t length = (stop - from) / 3 + 1;
         queue[queued] = stop << 17 | from << 3 | frame;
-        queued += closes & (static_cast<uint32_t>(length >= min_length) | first_region[frame]);
+        queued += closes & (static_cast<uint32_t>(stop - from >= enough) | first_region[frame]);
         first_region[frame] &= ~closes;
         next[frame] = closes != 0 ? stop + 3 : from;
     };
@@ -68,10 +82,10 @@ bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, ui
     const uint32_t words = (count + 63) / 64;
     for (uint32_t w = 0; w < words; ++w) {
         const uint64_t forward = forward_stops[w], reverse = reverse_stops[w];
-        const uint32_t word_phase = (phase0 + w) % 3; // of bit 0: 64 is 1 mod 3
+        const uint8_t* phase_of_bit = PHASES + (phase0 + w) % 3; // bit 0's phase: 64 is 1 mod 3
         for (uint64_t stops = forward | reverse; stops != 0; stops &= stops - 1) {
             const uint32_t bit = static_cast<uint32_t>(__builtin_ctzll(stops));
-            const uint32_t e = (word_phase + bit) % 3;
+            const uint32_t e = phase_of_bit[bit];
             const uint32_t stop = 64 * w + bit;
             close(e, stop, static_cast<uint32_t>(forward >> bit & 1));
             close(e + 3, stop, static_cast<uint32_t>(reverse >> bit & 1));
