@@ -251,6 +251,64 @@ TEST(LazyTranslation, RandomInputsAndSettings)
     }
 }
 
+// Progress points: what the fast path reports at each milestone must be what
+// the per-residue loop has written when its runs are cut there.
+std::vector<std::pair<uint64_t, uint64_t>> reported;
+uint64_t stop_at = UINT64_MAX;
+
+bool note_milestone(uint64_t bases, const Run& run)
+{
+    reported.emplace_back(bases, run.proteins_written);
+    return bases < stop_at;
+}
+
+TEST(LazyTranslation, MilestonesCountTheRecordsWrittenUpToThem)
+{
+    static ::Run run;
+    std::mt19937 rng(99);
+    for (int round = 0; round < 40; ++round) {
+        const uint64_t interval = round % 2 == 0 ? 1000 : 1 + rng() % 50;
+        const RunSettings settings = make_settings(rng() % 3, rng() % 2 ? 0 : 300, 1 + rng() % 12, 1 + rng() % 12, 1 + rng() % 20);
+        const std::vector<uint8_t> bases = make_bases(rng() % 2 ? RICH : RANDOM, 2 + rng() % 30000, rng);
+        const uint64_t first = 3 + rng() % 5000;
+        stop_at = round % 4 == 3 ? first + rng() % 20000 : UINT64_MAX;
+
+        // The per-residue loop, in runs that end at every milestone.
+        std::vector<std::pair<uint64_t, uint64_t>> expected;
+        fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
+        reset_frame_buffers(run, REGION_CAPACITY);
+        run.true_positions = false;
+        run.output = fopen("/dev/null", "w");
+        run.format = &DIALOGUE_RECORDS;
+        run.output_error = 0;
+        run.proteins_written = 0;
+        unsigned codon = 0;
+        for (uint64_t done = 0; done < bases.size();) {
+            const uint64_t position = first + done;
+            const uint64_t to_milestone = interval - position % interval + 1 - (position % interval == 0 ? interval : 0);
+            const uint64_t n = std::min<uint64_t>(bases.size() - done, to_milestone);
+            translate_bases_reference(settings, run, bases.data() + done, n, position, codon);
+            done += n;
+            if ((first + done - 1) % interval == 0) {
+                expected.emplace_back(first + done - 1, run.proteins_written);
+                if (first + done - 1 >= stop_at) break;
+            }
+        }
+
+        reset_frame_buffers(run, REGION_CAPACITY);
+        run.proteins_written = 0;
+        reported.clear();
+        codon = 0;
+        const bool going = translate_bases_lazy(settings, run, bases.data(), bases.size(), first, codon,
+                                                BaseMilestones{interval, note_milestone});
+        fclose(run.output);
+        run.output = nullptr;
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(reported, expected);
+        EXPECT_EQ(going, expected.empty() || expected.back().first < stop_at);
+    }
+}
+
 TEST(CodonMarks, VectorPathMatchesPortableOnLongInputs)
 {
     static ::Run run;
