@@ -61,7 +61,9 @@ struct CodonMeaning {
 // per base for each kind of mark.
 struct MarkedChunk {
     alignas(64) uint8_t codes[CHUNK_BASES];
-    uint64_t marks[4][CHUNK_BASES / 64]; // indexed by the MARK_* bit number
+    // Indexed by the MARK_* bit number; one more word, always 0, lets a
+    // reader take 64 bits from any index below CHUNK_BASES.
+    uint64_t marks[4][CHUNK_BASES / 64 + 1];
     char protein[CHUNK_BASES / 3 + 2];   // a region's residues, translated on demand
     // Regions to close, in order: stop index << 17 | first codon index << 3 | frame.
     uint32_t queue[2 * CHUNK_BASES];

@@ -136,12 +136,19 @@ void mark_words_for_starts(unsigned starts, const CodonMeaning& meaning, const u
 
 } // namespace
 
+// The word after the last one reads as no marks.
+static void clear_word_after(MarkedChunk& chunk, uint32_t count)
+{
+    for (unsigned kind = 0; kind < MARK_KINDS; ++kind) chunk.marks[kind][(count + 63) / 64] = 0;
+}
+
 void mark_codons_portable(const CodonMeaning& meaning, const uint8_t* bases, uint32_t count, unsigned codon,
                           MarkedChunk& chunk)
 {
     code_bases_portable(bases, count, codon, chunk.codes);
     pad_codes(chunk.codes, count);
     mark_words_portable(meaning, chunk.codes, (count + 63) / 64, chunk);
+    clear_word_after(chunk, count);
 }
 
 void mark_codons(const CodonMeaning& meaning, const uint8_t* bases, uint32_t count, unsigned codon,
@@ -161,6 +168,7 @@ void mark_codons(const CodonMeaning& meaning, const uint8_t* bases, uint32_t cou
     // Genetic codes have at most four codons of a kind; a table with more
     // is marked one code at a time.
     const uint32_t words = (count + 63) / 64;
+    clear_word_after(chunk, count);
     const unsigned stops = std::max(meaning.code_count[FORWARD_STOP], meaning.code_count[REVERSE_STOP]);
     const unsigned starts = std::max(meaning.code_count[FORWARD_START], meaning.code_count[REVERSE_START]);
     if (stops > 4 || starts > 4) {

@@ -11,7 +11,8 @@
 // bases[i] (the two bases before bases[0] are the last two of `codon`), and
 // bit i % 64 of chunk.marks[k][i / 64] is set exactly when meaning.marks of
 // that code has MARK bit k. From count up to the next multiple of 64 the codes
-// are NO_CODON and no bit is set, so readers may take whole words.
+// are NO_CODON and no bit is set, so readers may take whole words, and the
+// word after that has no bit set, so they may take 64 bits from any index.
 #pragma once
 
 #include <cstddef>

@@ -13,7 +13,8 @@
 // may have begun before it: its new residues go to the buffer and
 // close_region() scans it. Every later one lies wholly in the chunk and is
 // scanned on demand (translate/lazy_translation.h); one shorter than the
-// minimum length cannot hold a protein and is not queued.
+// minimum length, or (when the minimum length is small) one without a start
+// codon, cannot hold a protein and is not queued.
 #include "codon_marks.h"
 #include "frame_buffers.h"
 #include "genetic_code.h"
@@ -45,7 +46,21 @@ bool pass_milestones(const BaseMilestones& milestones, uint64_t& next_milestone,
     return true;
 }
 
-// Returns false when a milestone ended the run.
+// Whether the codons at from, from + 3, ... below `stop` may hold a mark of
+// `words`: exact for a region of fewer than 64 bases, true for a longer one.
+inline uint32_t may_hold_mark(const uint64_t* words, uint32_t from, uint32_t stop)
+{
+    const uint32_t shift = from % 64;
+    const uint64_t bits = words[from / 64] >> shift | (words[from / 64 + 1] << 1) << (63 - shift);
+    const uint32_t span = stop - from;
+    const uint64_t inside = span >= 64 ? ~uint64_t{0} : (uint64_t{1} << span) - 1;
+    return static_cast<uint32_t>((bits & inside & 0x9249249249249249u) != 0) | static_cast<uint32_t>(span >= 64);
+}
+
+// Returns false when a milestone ended the run. With CHECK_STARTS, a region
+// without a start codon is not queued either: that pays where short regions
+// are scanned (a small minimum length).
+template <bool CHECK_STARTS>
 bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, uint32_t count, uint64_t position,
                  unsigned codon, const BaseMilestones& milestones, uint64_t& next_milestone)
 {
@@ -73,7 +88,9 @@ bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, ui
     const auto close = [&](uint32_t frame, uint32_t stop, uint32_t closes) __attribute__((always_inline)) {
         const uint32_t from = next[frame];
         queue[queued] = stop << 17 | from << 3 | frame;
-        queued += closes & (static_cast<uint32_t>(stop - from >= enough) | first_region[frame]);
+        uint32_t wanted = static_cast<uint32_t>(stop - from >= enough);
+        if (CHECK_STARTS) wanted &= may_hold_mark(chunk.marks[frame < 3 ? FORWARD_START : REVERSE_START], from, stop);
+        queued += closes & (wanted | first_region[frame]);
         first_region[frame] &= ~closes;
         next[frame] = closes != 0 ? stop + 3 : from;
     };
@@ -127,7 +144,10 @@ bool translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* 
     if (milestones.interval != 0) next_milestone = (position + milestones.interval - 1) / milestones.interval * milestones.interval;
     while (count > 0) {
         const uint32_t n = count < CHUNK_BASES ? static_cast<uint32_t>(count) : CHUNK_BASES;
-        if (!track_chunk(settings, run, bases, n, position, codon, milestones, next_milestone)) return false;
+        const bool going = settings.min_length <= 16
+                               ? track_chunk<true>(settings, run, bases, n, position, codon, milestones, next_milestone)
+                               : track_chunk<false>(settings, run, bases, n, position, codon, milestones, next_milestone);
+        if (!going) return false;
         for (uint32_t i = n < 3 ? 0 : n - 3; i < n; ++i) codon = next_codon_code(codon, bases[i]);
         bases += n;
         count -= n;
