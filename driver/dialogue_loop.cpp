@@ -53,11 +53,11 @@ void print_progress(uint64_t bases, uint64_t proteins)
 {
     // Formatted by hand: one line per thousand bases.
     char line[96];
-    char* end = put_text(line, "Read ");
+    char* end = put_literal(line, "Read ");
     end = put_decimal(end, bases);
-    end = put_text(end, " bases - wrote ");
+    end = put_literal(end, " bases - wrote ");
     end = put_decimal(end, proteins);
-    end = put_text(end, " proteins.\n");
+    end = put_literal(end, " proteins.\n");
     fwrite(line, 1, static_cast<size_t>(end - line), stdout);
 }
 

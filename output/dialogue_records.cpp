@@ -23,17 +23,17 @@ void write_dialogue_record(Run& run, const ProteinRecord& record)
                                                : record.position_base + 1;
     // "> frame / position (length amino acids long, weight w, from position s)",
     // formatted by hand: a run may write millions of records.
-    char* end = put_text(ensure_room(run), "> ");
+    char* end = put_literal(ensure_room(run), "> ");
     end = put_decimal(end, static_cast<uint64_t>(record.frame + 1));
-    end = put_text(end, " / ");
+    end = put_literal(end, " / ");
     end = put_decimal(end, position);
-    end = put_text(end, " (");
+    end = put_literal(end, " (");
     end = put_decimal(end, record.length);
-    end = put_text(end, " amino acids long, weight ");
+    end = put_literal(end, " amino acids long, weight ");
     end = put_int(end, record.weight);
-    end = put_text(end, ", from position ");
+    end = put_literal(end, ", from position ");
     end = put_int(end, record.window_start + 1);
-    end = put_text(end, ")\n");
+    end = put_literal(end, ")\n");
     record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
     put_protein_lines(run, record.protein, record.length);
     *ensure_room(run) = '\n';
