@@ -105,12 +105,12 @@ void mark_words(const CodonMeaning& meaning, const uint8_t* codes, uint32_t word
     }
     for (uint32_t w = 0; w < words; ++w) {
         uint64_t forward_stop = 0, reverse_stop = 0, forward_start = 0, reverse_start = 0;
-        for (unsigned part = 0; part < 4; ++part) {
-            const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(codes + 64 * w + 16 * part));
-            forward_stop |= matches<STOPS>(sixteen, values[FORWARD_STOP]) << (16 * part);
-            reverse_stop |= matches<STOPS>(sixteen, values[REVERSE_STOP]) << (16 * part);
-            forward_start |= matches<STARTS>(sixteen, values[FORWARD_START]) << (16 * part);
-            reverse_start |= matches<STARTS>(sixteen, values[REVERSE_START]) << (16 * part);
+        for (unsigned quarter = 0; quarter < 4; ++quarter) {
+            const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(codes + 64 * w + 16 * quarter));
+            forward_stop |= matches<STOPS>(sixteen, values[FORWARD_STOP]) << (16 * quarter);
+            reverse_stop |= matches<STOPS>(sixteen, values[REVERSE_STOP]) << (16 * quarter);
+            forward_start |= matches<STARTS>(sixteen, values[FORWARD_START]) << (16 * quarter);
+            reverse_start |= matches<STARTS>(sixteen, values[REVERSE_START]) << (16 * quarter);
         }
         chunk.marks[FORWARD_STOP][w] = forward_stop;
         chunk.marks[REVERSE_STOP][w] = reverse_stop;
