@@ -1,6 +1,7 @@
-/* The yardstick for orfweigh's speed: read a file in 64 KiB blocks and count
- * its A, C, G and T bytes (either case), the least work any tool must do to
- * look at every base once.
+/* The yardstick for orfweigh's speed: read a file in 64 KiB blocks and add up
+ * a 256-entry table over every byte (1 for A, C, G and T in either case), the
+ * least work any tool must do to look at every base once. A plain sum keeps
+ * no chain of stores, so it is as fast as such a loop gets here.
  *
  *   cc -O2 -o read_count bench/read_count.c && ./read_count genome.txt
  */
@@ -21,17 +22,18 @@ int main(int argc, char** argv)
         return 1;
     }
     static unsigned char block[1 << 16];
-    uint64_t count[256] = {0};
+    static uint8_t is_base[256];
+    is_base['A'] = is_base['C'] = is_base['G'] = is_base['T'] = 1;
+    is_base['a'] = is_base['c'] = is_base['g'] = is_base['t'] = 1;
+    uint64_t bases = 0;
     ssize_t got;
     while ((got = read(fd, block, sizeof block)) > 0)
-        for (ssize_t i = 0; i < got; ++i) ++count[block[i]];
+        for (ssize_t i = 0; i < got; ++i) bases += is_base[block[i]];
     if (got < 0) {
         perror(argv[1]);
         return 1;
     }
     close(fd);
-    printf("A %llu C %llu G %llu T %llu\n", (unsigned long long)(count['A'] + count['a']),
-           (unsigned long long)(count['C'] + count['c']), (unsigned long long)(count['G'] + count['g']),
-           (unsigned long long)(count['T'] + count['t']));
+    printf("%llu bases\n", (unsigned long long)bases);
     return 0;
 }

@@ -48,6 +48,33 @@ struct WindowScratch {
     uint32_t weighed_to; // windows below this have entered a range
 };
 
+// The fast path's working state (translate/codon_marks.h): it cuts the bases
+// of a call into chunks of CHUNK_BASES and finds the stop and start codons of
+// each chunk without translating it.
+constexpr uint32_t CHUNK_BASES = 8192; // a multiple of 64, below 2^14
+
+// What a codon code (a short one: 2 bits per base, see codon_marks.h) means to
+// the fast path, derived from codon_pairs by reset_frame_buffers().
+struct CodonMeaning {
+    char forward[256];           // residue letter on the forward strand
+    char reverse[256];           // residue letter on the reverse strand
+    uint8_t marks[256];          // MARK_* bits (translate/codon_marks.h)
+    uint8_t codes[4][64];        // the codes of each mark, for the vector comparisons
+    uint8_t code_count[4];
+};
+
+// One chunk of bases, marked: the codon code ending at every base and one bit
+// per base for each kind of mark.
+struct MarkedChunk {
+    alignas(64) uint8_t codes[CHUNK_BASES];
+    // Indexed by the MARK_* bit number; one more word, always 0, lets a
+    // reader take 64 bits from any index below CHUNK_BASES.
+    uint64_t marks[4][CHUNK_BASES / 64 + 1];
+    char protein[CHUNK_BASES / 3 + 2];   // a region's residues, translated on demand
+    // Regions to close, in order: stop index << 17 | first codon index << 3 | frame.
+    uint32_t queue[2 * CHUNK_BASES];
+};
+
 struct RecordFormat; // output/record_format.h
 
 struct Run {
@@ -63,6 +90,10 @@ struct Run {
     bool true_positions;
 
     WindowScratch windows;
+
+    // The fast path (translate/region_tracker.cpp).
+    CodonMeaning meaning;
+    MarkedChunk chunk;
 
     // Output: where records go, in which format, and the first failure.
     FILE* output;

@@ -51,7 +51,22 @@ int report_overflow(const Run& run, const DialogueFiles& files)
 // Writes "Read N bases - wrote P proteins.\n" to standard output.
 void print_progress(uint64_t bases, uint64_t proteins)
 {
-    printf("Read %" PRIu64 " bases - wrote %" PRIu64 " proteins.\n", bases, proteins);
+    // Formatted by hand: one line per thousand bases.
+    char line[96];
+    char* end = put_literal(line, "Read ");
+    end = put_decimal(end, bases);
+    end = put_literal(end, " bases - wrote ");
+    end = put_decimal(end, proteins);
+    end = put_literal(end, " proteins.\n");
+    fwrite(line, 1, static_cast<size_t>(end - line), stdout);
+}
+
+// A progress line from within the fast path; a failed write to the output
+// file ends the run there, as after any progress line.
+bool progress_milestone(uint64_t bases, const Run& run)
+{
+    print_progress(bases, run.proteins_written);
+    return run.output_error == 0;
 }
 
 } // namespace
@@ -88,6 +103,17 @@ int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& file
         const uint64_t to_progress = PROGRESS_INTERVAL - (position - 1) % PROGRESS_INTERVAL;
         const uint64_t safe = 3 * uint64_t{overflow_free_residues(run)};
         uint64_t count = static_cast<uint64_t>(base_stream.end - base_stream.next);
+        if (safe > 0 && lazy_translation_applies(settings)) {
+            // The fast path prints the progress lines itself, so runs go on
+            // to the end of the block.
+            count = count < safe ? count : safe;
+            const bool going = translate_bases_lazy(settings, run, base_stream.next, count, position, codon,
+                                                    BaseMilestones{PROGRESS_INTERVAL, progress_milestone});
+            if (!going) return report_write_error(files, run.output_error);
+            base_stream.next += count;
+            position += count;
+            continue;
+        }
         count = count < to_progress ? count : to_progress;
         if (safe > 0) {
             count = count < safe ? count : safe;

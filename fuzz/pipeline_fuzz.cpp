@@ -7,16 +7,22 @@
 // time into six plain strings, each region is handed to scan_region() in the
 // order the frames close them, and the records that gives must be the bytes
 // of the real output file. Status, base count (from the summary line) and
-// record count must agree too.
+// record count must agree too. Then the same bases go through the
+// per-residue loop (translate_bases_reference), fed as the dialogue feeds
+// translate_bases(), and must give the same records again: the program's own
+// run took the fast path whenever no letter was excluded.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "fresh_run.h"
 #include "output/record_format.h"
 #include "select/region_scanner.h"
+#include "translate/frame_buffers.h"
+#include "translate/genetic_code.h"
 
 namespace {
 
@@ -87,6 +93,69 @@ int plain_run(const RunSettings& settings, Run& run, const std::string& bases)
     return STATUS_NORMAL;
 }
 
+// The bases through the per-residue loop, in runs cut at progress points and
+// base by base near a full buffer, as the dialogue hands them over; returns
+// the status the run must end with.
+int per_residue_run(const RunSettings& settings, Run& run, const std::string& bases)
+{
+    if (bases.size() < 2) return STATUS_SHORT_INPUT;
+    std::string codes;
+    for (char base : bases) codes += static_cast<char>(base == 'A' ? 0 : base == 'C' ? 1 : base == 'G' ? 2 : 3);
+    const uint8_t* next = reinterpret_cast<const uint8_t*>(codes.data());
+    reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
+    unsigned codon = next_codon_code(next[0], next[1]);
+    uint64_t position = 3;
+    for (size_t i = 2; i < codes.size();) {
+        const uint64_t to_progress = PROGRESS_INTERVAL - (position - 1) % PROGRESS_INTERVAL;
+        const uint64_t safe = 3 * uint64_t{overflow_free_residues(run)};
+        uint64_t count = std::min<uint64_t>(codes.size() - i, to_progress);
+        if (safe > 0) {
+            count = std::min(count, safe);
+            translate_bases_reference(settings, run, next + i, count, position, codon);
+        } else {
+            count = 1;
+            codon = next_codon_code(codon, next[i]);
+            const int e = static_cast<int>(position % 3);
+            const CodonPair pair = run.codon_pairs[codon];
+            if (!add_residue(settings, run, pair.forward, e, position) ||
+                !add_residue(settings, run, pair.reverse, e + 3, position))
+                return STATUS_OVERFLOW;
+        }
+        i += count;
+        position += count;
+    }
+    for (int frame = 0; frame < 6; ++frame) add_residue(settings, run, CLOSE_MARKER, frame, position);
+    return STATUS_NORMAL;
+}
+
+// What `run_bases` writes through the dialogue's record format, and its status.
+template <class RunBases>
+std::string records_of(Run& run, int& status, RunBases run_bases)
+{
+    if (expected_records == nullptr) expected_records = tmpfile();
+    if (expected_records == nullptr || ftruncate(fileno(expected_records), 0) != 0) abort();
+    rewind(expected_records);
+    run.output = expected_records;
+    run.format = &DIALOGUE_RECORDS;
+    run.proteins_written = 0;
+    status = run_bases();
+    fflush(expected_records);
+    run.output = nullptr;
+    std::string records(static_cast<size_t>(ftell(expected_records)), '\0');
+    rewind(expected_records);
+    if (fread(records.data(), 1, records.size(), expected_records) != records.size()) abort();
+    return records;
+}
+
+// Whether the reading layer takes `text` for a compressed file.
+bool is_compressed(const std::string& text)
+{
+    for (const std::string& magic : {std::string("\x1f\x8b"), std::string("BZh"), std::string("\xfd" "7zXZ\0", 6),
+                                    std::string("\x28\xb5\x2f\xfd")})
+        if (text.compare(0, magic.size(), magic) == 0) return true;
+    return false;
+}
+
 // The base count of the summary line that ends `out`, or -1 without one.
 int64_t bases_in_summary(const std::string& out, uint64_t proteins)
 {
@@ -99,15 +168,6 @@ int64_t bases_in_summary(const std::string& out, uint64_t proteins)
     snprintf(expected, sizeof expected, "Done! %" PRIu64 " bases read, %" PRIu64 " proteins written.\n", bases,
              proteins);
     return summary == expected ? static_cast<int64_t>(bases) : -1;
-}
-
-// Whether the reading layer takes `text` for a compressed file.
-bool is_compressed(const std::string& text)
-{
-    for (const std::string& magic : {std::string("\x1f\x8b"), std::string("BZh"), std::string("\xfd" "7zXZ\0", 6),
-                                    std::string("\x28\xb5\x2f\xfd")})
-        if (text.compare(0, magic.size(), magic) == 0) return true;
-    return false;
 }
 
 } // namespace
@@ -158,22 +218,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The same run told plainly, with the settings the dialogue left.
     const std::string bases = bases_of(text);
-    if (expected_records == nullptr) expected_records = tmpfile();
-    if (expected_records == nullptr || ftruncate(fileno(expected_records), 0) != 0) abort();
-    rewind(expected_records);
-    run.output = expected_records;
-    run.format = &DIALOGUE_RECORDS;
-    run.proteins_written = 0;
-    const int expected_status = plain_run(settings, run, bases);
-    fflush(expected_records);
-    run.output = nullptr;
-
+    int expected_status = 0;
+    const std::string expected = records_of(run, expected_status, [&] { return plain_run(settings, run, bases); });
     if (status != expected_status) abort();
     if (records != run.proteins_written) abort();
     if (status == STATUS_NORMAL && bases_read != static_cast<int64_t>(bases.size())) abort();
-    std::string expected(static_cast<size_t>(ftell(expected_records)), '\0');
-    rewind(expected_records);
-    if (fread(expected.data(), 1, expected.size(), expected_records) != expected.size()) abort();
     if (written != expected) abort();
+
+    // And through the per-residue loop.
+    int loop_status = 0;
+    const std::string by_loop = records_of(run, loop_status, [&] { return per_residue_run(settings, run, bases); });
+    if (loop_status != status) abort();
+    if (records != run.proteins_written) abort();
+    if (by_loop != written) abort();
     return 0;
 }

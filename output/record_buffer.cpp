@@ -35,14 +35,49 @@ void flush_record(Run& run)
         run.output_error = errno != 0 ? errno : EIO;
 }
 
+namespace {
+
+// "00" to "99".
+struct DigitPairs {
+    char text[200];
+};
+constexpr DigitPairs make_digit_pairs()
+{
+    DigitPairs pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs.text[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+constexpr DigitPairs DIGIT_PAIRS = make_digit_pairs();
+
+} // namespace
+
 char* put_decimal(char* out, uint64_t value)
 {
+    // Two digits a step from the right, in 32 bits once the value fits.
     char digits[20];
-    int count = 0;
-    do digits[count++] = static_cast<char>('0' + value % 10);
-    while ((value /= 10) != 0);
-    while (count > 0) *out++ = digits[--count];
-    return out;
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    for (; value >= uint64_t{1} << 32; value /= 100) {
+        first -= 2;
+        memcpy(first, DIGIT_PAIRS.text + 2 * (value % 100), 2);
+    }
+    uint32_t low = static_cast<uint32_t>(value);
+    for (; low >= 100; low /= 100) {
+        first -= 2;
+        memcpy(first, DIGIT_PAIRS.text + 2 * (low % 100), 2);
+    }
+    if (low >= 10) {
+        first -= 2;
+        memcpy(first, DIGIT_PAIRS.text + 2 * low, 2);
+    } else {
+        *--first = static_cast<char>('0' + low);
+    }
+    const size_t length = static_cast<size_t>(end - first);
+    memcpy(out, first, length);
+    return out + length;
 }
 
 char* put_text(char* out, const char* text)

@@ -78,6 +78,14 @@ char* put_text(char* out, const char* text);
 // Copies `length` residues to `out` as they are written: INNER_M as M.
 void copy_residues(char* out, const char* protein, size_t length);
 
+// put_text() of a string literal, whose length is known when compiling.
+template <size_t N>
+inline char* put_literal(char* out, const char (&text)[N])
+{
+    __builtin_memcpy(out, text, N - 1);
+    return out + (N - 1);
+}
+
 // Appends `protein` in lines of LINE_WIDTH, each ended by a line end.
 void put_protein_lines(Run& run, const char* protein, uint32_t length);
 

@@ -100,32 +100,44 @@ const uint32_t WEIGHT_TABLES[3][26][WINDOW_LENGTH] = {
 
 namespace {
 
-// The tables as windows are weighed with them: INNER_M weighs as M.
-struct WindowTables {
-    uint32_t rows[3][26][WINDOW_LENGTH];
+// The same weights by window position first and by the letter's low five
+// bits ('A' is 1, 'Z' 26) second, so that a full window is fifteen plain
+// lookups. INNER_M weighs as M.
+struct PositionWeights {
+    uint16_t weight[WINDOW_LENGTH][32];
 };
 
-WindowTables make_window_tables()
+struct AllPositionWeights {
+    PositionWeights table[3];
+};
+
+AllPositionWeights make_position_weights()
 {
-    WindowTables tables{};
+    AllPositionWeights all{};
     for (int t = 0; t < 3; ++t)
-        for (int letter = 0; letter < 26; ++letter)
+        for (uint32_t letter = 0; letter < 26; ++letter)
             for (uint32_t i = 0; i < WINDOW_LENGTH; ++i)
-                tables.rows[t][letter][i] = WEIGHT_TABLES[t][letter == INNER_M - 'A' ? 'M' - 'A' : letter][i];
-    return tables;
+                all.table[t].weight[i][('A' + letter) & 31] =
+                    static_cast<uint16_t>(WEIGHT_TABLES[t][letter == INNER_M - 'A' ? 'M' - 'A' : letter][i]);
+    return all;
 }
 
-const WindowTables WINDOW_TABLES = make_window_tables();
+const AllPositionWeights POSITION_WEIGHTS = make_position_weights();
 
 } // namespace
 
 uint32_t window_weight(int table_index, const char* residues, uint32_t n)
 {
+    const uint16_t(*weight)[32] = POSITION_WEIGHTS.table[table_index].weight;
+    const auto at = [&](uint32_t i) -> uint32_t { return weight[i][static_cast<unsigned char>(residues[i]) & 31]; };
+    if (n > WINDOW_LENGTH) {
+        return at(0) + at(1) + at(2) + at(3) + at(4) + at(5) + at(6) + at(7) + at(8) + at(9) + at(10) + at(11) +
+               at(12) + at(13) + at(14);
+    }
     // A window that reaches the end of a stop-terminated region leaves the
     // stop mark out.
-    const uint32_t length = n > WINDOW_LENGTH ? WINDOW_LENGTH : n - (residues[n - 1] == '*');
-    const uint32_t(*table)[WINDOW_LENGTH] = WINDOW_TABLES.rows[table_index];
-    uint32_t weight = 0;
-    for (uint32_t i = 0; i < length; ++i) weight += table[residues[i] - 'A'][i];
-    return weight;
+    const uint32_t length = n - (residues[n - 1] == '*');
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < length; ++i) sum += at(i);
+    return sum;
 }

@@ -195,3 +195,27 @@ TEST_F(ProteinRecord, WorkedExamplesThroughTheScanner)
 }
 
 } // namespace
+
+namespace {
+
+// put_decimal() against the standard library, at every digit count and
+// around the 32-bit edge where it changes arithmetic.
+TEST(PutDecimal, WritesTheSameDigitsAsToString)
+{
+    std::vector<uint64_t> values = {0, 1, 9, 10, 11, 99, 100, 101, 999, 1000, 4294967295u, 4294967296u,
+                                    4294967297u, 9999999999u, 10000000000u, UINT64_MAX, UINT64_MAX - 1};
+    for (uint64_t power = 1; power <= UINT64_MAX / 10; power *= 10)
+        for (uint64_t value : {power - 1, power, power + 1, 7 * power + 3}) values.push_back(value);
+    uint64_t seed = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        values.push_back(seed >> (seed % 64));
+    }
+    for (uint64_t value : values) {
+        char text[32];
+        const char* end = put_decimal(text, value);
+        EXPECT_EQ(std::string(text, static_cast<size_t>(end - text)), std::to_string(value));
+    }
+}
+
+} // namespace

@@ -1,12 +1,14 @@
 #include "frame_buffers.h"
 
 #include "../select/region_scanner.h"
+#include "codon_marks.h"
 #include "genetic_code.h"
 
 void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill)
 {
     run.capacity = capacity;
     run.forward_fill = fill;
+    fill_codon_meaning(run.codon_pairs, run.meaning);
     for (int frame = 0; frame < 6; ++frame) {
         run.frames[frame].cursor = frame < 3 ? 0 : fill;
         run.frames[frame].top = fill;
@@ -59,8 +61,27 @@ uint32_t overflow_free_residues(const Run& run)
     return room;
 }
 
+bool lazy_translation_applies(const RunSettings& settings)
+{
+#ifdef ORFWEIGH_REFERENCE_TRANSLATION
+    (void)settings;
+    return false;
+#else
+    return settings.excluded_count == 0;
+#endif
+}
+
 void translate_bases(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count, uint64_t position,
                      unsigned& codon)
+{
+    if (lazy_translation_applies(settings))
+        translate_bases_lazy(settings, run, bases, count, position, codon);
+    else
+        translate_bases_reference(settings, run, bases, count, position, codon);
+}
+
+void translate_bases_reference(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+                               uint64_t position, unsigned& codon)
 {
     // The run is unrolled by three, so each of the three steps has a fixed
     // frame and the cursors stay in registers. A base at position n feeds

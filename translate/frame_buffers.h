@@ -19,6 +19,8 @@ constexpr char CLOSE_MARKER = '\0';
 // holds its stop mark too). The dialogue fills its frames to the last slot;
 // the command line keeps one slot for each stop mark, so that the longest
 // region kept is the same on both strands.
+// Also derives the fast path's codon meanings from run.codon_pairs, which
+// must be filled.
 void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill);
 
 // Hands the current region of `frame` to the scanner and empties the buffer.
@@ -59,5 +61,41 @@ uint32_t overflow_free_residues(const Run& run);
 // 3 * overflow_free_residues() of them): every base completes a codon on each
 // strand, and the two residues go to the frames of its phase. `position` is
 // the position of bases[0]; `codon` carries the codon code across calls.
+// Every region the run closes is scanned, and its record written, before it
+// returns. Takes the fast path (translate_bases_lazy) when it is built in
+// and the settings allow it, the per-residue loop otherwise.
 void translate_bases(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count, uint64_t position,
                      unsigned& codon);
+
+// Whether translate_bases() takes the fast path under `settings`: it does
+// unless the build leaves it out (ORFWEIGH_REFERENCE_TRANSLATION) or letters
+// are excluded, whose search needs whole regions.
+bool lazy_translation_applies(const RunSettings& settings);
+
+// The per-residue loop: every residue of both strands goes to its frame
+// buffer, and a full region is scanned when its stop arrives. The plain
+// reference the fast path is checked against.
+void translate_bases_reference(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+                               uint64_t position, unsigned& codon);
+
+// The fast path (translate/region_tracker.cpp): finds the stops in a chunk's
+// codon marks and translates only what the scanner reads. Writes the same
+// records in the same order, and leaves the frame buffers as the per-residue
+// loop does. Requires settings.excluded_count == 0.
+void translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+                          uint64_t position, unsigned& codon);
+
+// Progress points of a run of bases: after the base at every position that is
+// a multiple of `interval`, once the records of every region closed up to
+// that base are written and none of a later base, `reached` is called with
+// that position. It returns false to end the run of bases there.
+struct BaseMilestones {
+    uint64_t interval;
+    bool (*reached)(uint64_t bases, const Run& run);
+};
+
+// translate_bases_lazy() with progress points, so that a caller who reports
+// progress need not cut its runs of bases at them. Returns false when
+// `reached` ended the run early; the frames are then left as they are.
+bool translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+                          uint64_t position, unsigned& codon, const BaseMilestones& milestones);

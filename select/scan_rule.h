@@ -1,0 +1,134 @@
+// The selection rule of scan_region(), written once for any kind of region:
+// a plain array of residue letters (select/region_scanner.cpp) or a region
+// translated on demand (translate/lazy_translation.cpp).
+//
+// A Region provides:
+//   uint32_t length;
+//   uint32_t search_start(const RunSettings&): the first index an M may have
+//   uint32_t next_m(uint32_t from, uint32_t last): the first M in [from, last], or NO_INDEX
+//   const char* residues(uint32_t from, uint32_t to): the region's letters, of
+//       which at least [from, to) may be read
+// The rule reads every index at or after the M it is weighing, and calls
+// residues(p, p + 1) for each M p before it reads anything for it, so a
+// Region may leave letters before the latest M untranslated.
+#pragma once
+
+#include <cstdint>
+
+#include "../core/run.h"
+#include "../output/record_format.h"
+#include "weight_tables.h"
+
+constexpr uint32_t NO_INDEX = UINT32_MAX;
+
+namespace scan_rule_detail {
+
+inline bool is_positive(char residue) { return residue == 'K' || residue == 'R'; }
+
+// Finds the first K or R in [from, to) of one region. Successive queries of a
+// region must not move `from` or `to` backwards; then every character is
+// examined at most once, whatever the ranges.
+struct PositiveSearch {
+    uint32_t found = NO_INDEX; // first K/R at or after the latest `from`, once seen
+    uint32_t searched_to = 0;  // no other K/R in [latest `from`, searched_to)
+
+    template <class Region>
+    uint32_t first(Region& region, uint32_t from, uint32_t to)
+    {
+        if (found != NO_INDEX && found >= from) return found < to ? found : NO_INDEX;
+        // In pieces, so that a far reach translates no more than it reads.
+        for (uint32_t i = from > searched_to ? from : searched_to; i < to;) {
+            const uint32_t end = to - i > 64 ? i + 64 : to;
+            const char* letters = region.residues(i, end);
+            for (; i < end; ++i) {
+                if (is_positive(letters[i])) {
+                    found = i;
+                    searched_to = i + 1;
+                    return i;
+                }
+            }
+        }
+        found = NO_INDEX;
+        if (to > searched_to) searched_to = to;
+        return NO_INDEX;
+    }
+};
+
+// Moves the range of window starts to [from, to), to > from, and returns the
+// index in `w.start` of the best start: the heaviest, earliest among equals.
+// Ranges must only move forward; each window is weighed once, when it first
+// enters a range, and a start that a later, at least as heavy one follows is
+// dropped, since it can never win.
+template <class Region>
+uint32_t best_window(int table_index, WindowScratch& w, Region& region, uint32_t from, uint32_t to)
+{
+    const uint32_t length = region.length;
+    while (w.head < w.tail && w.start[w.head] < from) ++w.head;
+    if (w.weighed_to < from) w.weighed_to = from;
+    for (; w.weighed_to < to; ++w.weighed_to) {
+        const uint32_t start = w.weighed_to;
+        const uint32_t end = length - start > WINDOW_LENGTH ? start + WINDOW_LENGTH : length;
+        const char* letters = region.residues(start, end);
+        const uint32_t weight = window_weight(table_index, letters + start, length - start);
+        while (w.head < w.tail && w.weight[w.tail - 1] < weight) --w.tail;
+        w.start[w.tail] = start;
+        w.weight[w.tail] = static_cast<uint16_t>(weight);
+        ++w.tail;
+    }
+    return w.head;
+}
+
+} // namespace scan_rule_detail
+
+// Scans one closed region; see scan_region() in region_scanner.h.
+template <class Region>
+void scan_with_rule(const RunSettings& settings, Run& run, int frame, uint64_t position_base, Region& region)
+{
+    using namespace scan_rule_detail;
+    const uint32_t length = region.length;
+    const uint32_t min_length = settings.min_length;
+    uint32_t p = region.search_start(settings);
+    if (length - p < min_length) return;
+    const uint32_t last_start = length - min_length; // the last M that leaves enough of the region
+
+    PositiveSearch positives;
+    uint32_t run_first = NO_INDEX, run_end = 0; // the latest run of K and R: [run_first, run_end)
+    WindowScratch& windows = run.windows;
+    windows.head = windows.tail = windows.weighed_to = 0;
+
+    while (p <= last_start) {
+        p = region.next_m(p, last_start);
+        if (p == NO_INDEX) return;
+        region.residues(p, p + 1);
+        const uint32_t remaining = length - p;
+
+        // A K or R at index 1 .. reach - 1 after the M (index 0).
+        const uint32_t reach = settings.max_distance < remaining ? settings.max_distance : remaining;
+        const uint32_t positive = positives.first(region, p + 1, p + reach);
+        if (positive == NO_INDEX) {
+            ++p;
+            continue;
+        }
+        if (positive != run_first) {
+            run_first = positive;
+            for (run_end = positive; run_end < length && is_positive(region.residues(run_end, run_end + 1)[run_end]);)
+                ++run_end;
+        }
+
+        // Windows start right after the run, at up to max_slides positions.
+        const uint32_t room = length - run_end;
+        const uint32_t tries = settings.max_slides < room ? settings.max_slides : room;
+        uint32_t best_weight = 0, best_start = run_end;
+        if (tries > 0) {
+            const uint32_t best = best_window(settings.table_index, windows, region, run_end, run_end + tries);
+            best_weight = windows.weight[best];
+            best_start = windows.start[best];
+        }
+        if (best_weight >= settings.min_weight) {
+            const char* letters = region.residues(p, length);
+            write_protein(run, ProteinRecord{frame, position_base, p, letters + p, remaining, best_weight, best_start - p});
+            return;
+        }
+        ++p;
+    }
+}

@@ -1,0 +1,365 @@
+// The fast path against the per-residue loop: the same bases, fed the way
+// either driver feeds them, must give the same records in the same order and
+// leave the frame buffers in the same state after every call. Also the codon
+// marks' vector path against their portable one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/run.h"
+#include "core/settings.h"
+#include "output/record_format.h"
+#include "translate/codon_marks.h"
+#include "translate/frame_buffers.h"
+#include "translate/genetic_code.h"
+#include "translate/genetic_codes.h"
+
+namespace {
+
+using Translate = void (*)(const RunSettings&, Run&, const uint8_t*, size_t, uint64_t, unsigned&);
+
+// How a driver hands bases over.
+struct Feeding {
+    bool command_line;  // true positions, unknown bases, long regions left out; else the dialogue
+    uint32_t capacity;  // frame buffer slots (small ones reach the overflow paths quickly)
+    size_t largest_call; // bases per translate_bases() call at most
+};
+
+struct Outcome {
+    std::string records;
+    uint64_t proteins = 0;
+    int status = 0; // STATUS_OVERFLOW when the dialogue's buffer overflowed
+    std::vector<std::string> states; // the frame buffers after each call
+};
+
+std::string frame_state(const Run& run)
+{
+    std::string state;
+    for (int frame = 0; frame < 6; ++frame) {
+        const FrameBuffer& buffer = run.frames[frame];
+        const uint32_t low = frame < 3 ? 0 : buffer.cursor, high = frame < 3 ? buffer.cursor : buffer.top;
+        state += std::to_string(frame) + (buffer.skipping ? "s:" : ":");
+        state.append(buffer.slots + low, high - low);
+        state += '|';
+    }
+    return state;
+}
+
+// Runs `bases` through `translate` as the driver of `feeding` would, with
+// calls of random sizes drawn from `seed`.
+Outcome run_bases(Translate translate, const RunSettings& settings, const char residues[64], const Feeding& feeding,
+                  const std::vector<uint8_t>& bases, uint32_t seed)
+{
+    static Run run;
+    static char record_name[] = "seq";
+    fill_codon_pairs(residues, run.codon_pairs);
+    reset_frame_buffers(run, feeding.capacity, feeding.command_line ? feeding.capacity - 1 : feeding.capacity);
+    run.true_positions = feeding.command_line;
+    run.output = tmpfile();
+    run.format = feeding.command_line ? &TEXT_RECORDS : &DIALOGUE_RECORDS;
+    run.output_error = 0;
+    run.record_name = record_name;
+    run.proteins_written = 0;
+    run.long_regions = 0;
+
+    Outcome outcome;
+    std::mt19937 rng(seed);
+    unsigned codon = 0;
+    size_t done = 0;
+    for (; done < bases.size() && done < 2; ++done) codon = next_codon_code(codon, bases[done]);
+    while (done < bases.size()) {
+        const uint64_t position = done + 1;
+        const size_t safe = 3 * size_t{overflow_free_residues(run)};
+        size_t n = std::min({bases.size() - done, safe, size_t{1} + rng() % feeding.largest_call});
+        if (n > 0) {
+            translate(settings, run, bases.data() + done, n, position, codon);
+        } else {
+            n = 1;
+            codon = next_codon_code(codon, bases[done]);
+            const int e = static_cast<int>(position % 3);
+            const CodonPair pair = run.codon_pairs[codon];
+            const bool forward_fits = add_residue(settings, run, pair.forward, e, position);
+            if (!feeding.command_line && !forward_fits) {
+                outcome.status = STATUS_OVERFLOW;
+                break;
+            }
+            if (!forward_fits) skip_region(run, e);
+            const bool reverse_fits = add_residue(settings, run, pair.reverse, e + 3, position);
+            if (!feeding.command_line && !reverse_fits) {
+                outcome.status = STATUS_OVERFLOW;
+                break;
+            }
+            if (!reverse_fits) skip_region(run, e + 3);
+        }
+        done += n;
+        outcome.states.push_back(frame_state(run));
+    }
+    if (outcome.status == 0 && bases.size() >= 3) {
+        const uint64_t count = bases.size();
+        for (int frame = 0; frame < 3; ++frame) {
+            if (feeding.command_line) {
+                const uint64_t last = count - (count + 3 - static_cast<uint64_t>(frame)) % 3;
+                close_region(settings, run, CLOSE_MARKER, frame, last);
+                close_region(settings, run, CLOSE_MARKER, frame + 3, last + 3);
+            }
+        }
+        if (!feeding.command_line)
+            for (int frame = 0; frame < 6; ++frame) add_residue(settings, run, CLOSE_MARKER, frame, count + 1);
+    }
+    fflush(run.output);
+    const long size = ftell(run.output);
+    outcome.records.resize(static_cast<size_t>(size));
+    rewind(run.output);
+    EXPECT_EQ(fread(outcome.records.data(), 1, outcome.records.size(), run.output), outcome.records.size());
+    fclose(run.output);
+    run.output = nullptr;
+    outcome.proteins = run.proteins_written;
+    return outcome;
+}
+
+// Codons that make M, K, R and heavy windows common, stops rarer.
+const char* const RICH_CODONS[] = {"ATG", "ATG", "ATG", "AAA", "AGA", "CGT", "CTG", "CTG", "GCT", "TTC",
+                                   "GTT", "CCG", "TGG", "CAT", "CAT", "TCT", "TTT", "TTA", "TAA", "TAG"};
+
+enum Kind { RANDOM, RICH, RICH_WITH_UNKNOWN, LONG_OPEN };
+
+std::vector<uint8_t> make_bases(Kind kind, size_t count, std::mt19937& rng)
+{
+    std::vector<uint8_t> bases;
+    while (bases.size() < count) {
+        if (kind == RANDOM) {
+            bases.push_back(static_cast<uint8_t>(rng() % 4));
+        } else if (kind == LONG_OPEN) {
+            // GAAT repeats: stops in the forward frames only; now and then a
+            // random stretch.
+            const char* text = rng() % 8 == 0 ? "TTAGCTATGAAACTG" : "GAATGAATGAAT";
+            for (const char* c = text; *c != 0; ++c) bases.push_back(c[0] == 'A' ? 0 : c[0] == 'C' ? 1 : c[0] == 'G' ? 2 : 3);
+        } else {
+            const char* codon = RICH_CODONS[rng() % (sizeof RICH_CODONS / sizeof RICH_CODONS[0])];
+            for (int k = 0; k < 3; ++k) {
+                const char c = codon[k];
+                uint8_t code = c == 'A' ? 0 : c == 'C' ? 1 : c == 'G' ? 2 : 3;
+                if (kind == RICH_WITH_UNKNOWN && rng() % 50 == 0) code = BASE_N;
+                bases.push_back(code);
+            }
+        }
+    }
+    bases.resize(count);
+    return bases;
+}
+
+RunSettings make_settings(uint32_t table, uint32_t weight, uint32_t slides, uint32_t distance, uint32_t length)
+{
+    RunSettings settings;
+    settings.table_index = static_cast<int32_t>(table);
+    settings.min_weight = weight;
+    settings.max_slides = slides;
+    settings.max_distance = distance;
+    settings.min_length = length;
+    return settings;
+}
+
+const RunSettings SETTINGS[] = {
+    make_settings(0, 1000, 10, 10, 40),  make_settings(0, 0, 10, 10, 1),   make_settings(0, 0, 1, 1, 1),
+    make_settings(1, 0, 1, 2, 1),        make_settings(2, 627, 4294967295u, 4294967295u, 8000),
+    make_settings(0, 4087, 1, 10, 40),   make_settings(0, 3000, 4294967295u, 4294967295u, 1),
+    make_settings(0, 0, 4294967295u, 4294967295u, 1), make_settings(2, 300, 10, 3, 100),
+    make_settings(0, 1500, 10, 1000, 1), make_settings(1, 200, 70, 70, 2),  make_settings(0, 0, 1, 10, 60),
+};
+
+struct Case {
+    Kind kind;
+    size_t bases;
+    Feeding feeding;
+    int genetic_code;
+};
+
+const Case CASES[] = {
+    {RANDOM, 5000, {false, REGION_CAPACITY, 1000}, 1},
+    {RICH, 40000, {false, REGION_CAPACITY, 1000}, 1},
+    {RICH, 40000, {false, REGION_CAPACITY, 40000}, 1},
+    {RANDOM, 70000, {true, LONG_REGION_CAPACITY, 65536}, 1},
+    {RICH_WITH_UNKNOWN, 50000, {true, LONG_REGION_CAPACITY, 20000}, 1},
+    {RICH_WITH_UNKNOWN, 50000, {true, LONG_REGION_CAPACITY, 7}, 2},
+    {RICH, 30000, {true, LONG_REGION_CAPACITY, 40000}, 11},
+    {RANDOM, 30000, {true, LONG_REGION_CAPACITY, 30000}, 4},
+    {LONG_OPEN, 40000, {true, 300, 5000}, 1},
+    {LONG_OPEN, 40000, {false, 300, 5000}, 1},
+    {RICH, 20000, {true, 60, 100}, 1},
+    {RANDOM, 2, {false, REGION_CAPACITY, 1000}, 1},
+    {RANDOM, 3, {true, LONG_REGION_CAPACITY, 1000}, 1},
+    {RANDOM, 17, {false, REGION_CAPACITY, 5}, 1},
+};
+
+TEST(LazyTranslation, WritesWhatThePerResidueLoopWrites)
+{
+    uint32_t seed = 1;
+    for (const Case& c : CASES) {
+        char residues[64];
+        ASSERT_TRUE(genetic_code_residues(c.genetic_code, residues));
+        for (const RunSettings& settings : SETTINGS) {
+            if (settings.min_length > c.feeding.capacity) continue;
+            ++seed;
+            std::mt19937 rng(seed);
+            const std::vector<uint8_t> bases = make_bases(c.kind, c.bases, rng);
+            const Outcome expected = run_bases(translate_bases_reference, settings, residues, c.feeding, bases, seed);
+            const Outcome actual = run_bases(translate_bases_lazy, settings, residues, c.feeding, bases, seed);
+            SCOPED_TRACE("case kind " + std::to_string(c.kind) + ", " + std::to_string(c.bases) + " bases, seed " +
+                         std::to_string(seed) + ", min length " + std::to_string(settings.min_length));
+            EXPECT_EQ(actual.status, expected.status);
+            EXPECT_EQ(actual.proteins, expected.proteins);
+            ASSERT_EQ(actual.records, expected.records);
+            ASSERT_EQ(actual.states.size(), expected.states.size());
+            for (size_t i = 0; i < expected.states.size(); ++i) ASSERT_EQ(actual.states[i], expected.states[i]) << "after call " << i;
+        }
+    }
+}
+
+TEST(LazyTranslation, RandomInputsAndSettings)
+{
+    std::mt19937 rng(20261212);
+    const int codes[] = {1, 2, 3, 4, 5, 6, 11, 12, 25};
+    for (int round = 0; round < 150; ++round) {
+        const Kind kind = static_cast<Kind>(rng() % 4);
+        const bool command_line = rng() % 2 == 0;
+        const uint32_t small = static_cast<uint32_t>(200 + rng() % 500);
+        const uint32_t capacity = rng() % 2 ? small : command_line ? LONG_REGION_CAPACITY : REGION_CAPACITY;
+        const Feeding feeding{command_line, capacity, 1 + rng() % 40000};
+        char residues[64];
+        ASSERT_TRUE(genetic_code_residues(command_line ? codes[rng() % 9] : 1, residues));
+        const uint32_t table = rng() % 3;
+        const uint32_t weight = rng() % 4 == 0 ? 0 : rng() % (MAX_WEIGHT[table] + 1);
+        const uint32_t slides = rng() % 4 == 0 ? 4294967295u : 1 + rng() % 80;
+        const uint32_t distance = rng() % 4 == 0 ? 4294967295u : 1 + rng() % 80;
+        const uint32_t length = 1 + rng() % (rng() % 4 == 0 ? 150 : 40);
+        const RunSettings settings = make_settings(table, weight, slides, distance, length);
+        std::vector<uint8_t> bases = make_bases(kind, rng() % 60000, rng);
+        if (!command_line)
+            for (auto& base : bases) base &= 3;
+        const uint32_t seed = rng();
+        const Outcome expected = run_bases(translate_bases_reference, settings, residues, feeding, bases, seed);
+        const Outcome actual = run_bases(translate_bases_lazy, settings, residues, feeding, bases, seed);
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(actual.status, expected.status);
+        EXPECT_EQ(actual.proteins, expected.proteins);
+        ASSERT_EQ(actual.records, expected.records);
+        ASSERT_EQ(actual.states, expected.states);
+    }
+}
+
+// Progress points: what the fast path reports at each milestone must be what
+// the per-residue loop has written when its runs are cut there.
+std::vector<std::pair<uint64_t, uint64_t>> reported;
+uint64_t stop_at = UINT64_MAX;
+
+bool note_milestone(uint64_t bases, const Run& run)
+{
+    reported.emplace_back(bases, run.proteins_written);
+    return bases < stop_at;
+}
+
+TEST(LazyTranslation, MilestonesCountTheRecordsWrittenUpToThem)
+{
+    static ::Run run;
+    std::mt19937 rng(99);
+    for (int round = 0; round < 40; ++round) {
+        const uint64_t interval = round % 2 == 0 ? 1000 : 1 + rng() % 50;
+        const RunSettings settings = make_settings(rng() % 3, rng() % 2 ? 0 : 300, 1 + rng() % 12, 1 + rng() % 12, 1 + rng() % 20);
+        const std::vector<uint8_t> bases = make_bases(rng() % 2 ? RICH : RANDOM, 2 + rng() % 30000, rng);
+        const uint64_t first = 3 + rng() % 5000;
+        stop_at = round % 4 == 3 ? first + rng() % 20000 : UINT64_MAX;
+
+        // The per-residue loop, in runs that end at every milestone.
+        std::vector<std::pair<uint64_t, uint64_t>> expected;
+        fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
+        reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
+        run.true_positions = false;
+        run.output = fopen("/dev/null", "w");
+        run.format = &DIALOGUE_RECORDS;
+        run.output_error = 0;
+        run.proteins_written = 0;
+        unsigned codon = 0;
+        for (uint64_t done = 0; done < bases.size();) {
+            const uint64_t position = first + done;
+            const uint64_t to_milestone = interval - position % interval + 1 - (position % interval == 0 ? interval : 0);
+            const uint64_t n = std::min<uint64_t>(bases.size() - done, to_milestone);
+            translate_bases_reference(settings, run, bases.data() + done, n, position, codon);
+            done += n;
+            if ((first + done - 1) % interval == 0) {
+                expected.emplace_back(first + done - 1, run.proteins_written);
+                if (first + done - 1 >= stop_at) break;
+            }
+        }
+
+        reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
+        run.proteins_written = 0;
+        reported.clear();
+        codon = 0;
+        const bool going = translate_bases_lazy(settings, run, bases.data(), bases.size(), first, codon,
+                                                BaseMilestones{interval, note_milestone});
+        fclose(run.output);
+        run.output = nullptr;
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(reported, expected);
+        EXPECT_EQ(going, expected.empty() || expected.back().first < stop_at);
+    }
+}
+
+TEST(CodonMarks, VectorPathMatchesPortableOnLongInputs)
+{
+    static ::Run run;
+    static MarkedChunk portable;
+    std::mt19937 rng(5);
+    // Three real genetic codes, and a made-up one with more stop and start
+    // codons than the vector comparisons take.
+    std::vector<std::string> tables;
+    for (int code : {1, 2, 11}) {
+        char residues[64];
+        ASSERT_TRUE(genetic_code_residues(code, residues));
+        tables.emplace_back(residues, 64);
+    }
+    tables.push_back(std::string(CODON_RESIDUE, 64));
+    for (int codon : {0, 5, 9, 17, 33, 40, 51, 60}) tables.back()[static_cast<size_t>(codon)] = '*';
+    for (int codon : {2, 7, 22, 45, 63}) tables.back()[static_cast<size_t>(codon)] = 'M';
+    for (const std::string& residues : tables) {
+        fill_codon_pairs(residues.data(), run.codon_pairs);
+        fill_codon_meaning(run.codon_pairs, run.meaning);
+        for (uint32_t count : {1u, 2u, 3u, 15u, 16u, 17u, 18u, 63u, 64u, 65u, 1000u, CHUNK_BASES - 1, CHUNK_BASES}) {
+            std::vector<uint8_t> bases(count);
+            for (auto& base : bases) base = static_cast<uint8_t>(rng() % 5);
+            const unsigned codon = (rng() % 5) << 6 | (rng() % 5) << 3 | rng() % 5;
+            mark_codons(run.meaning, bases.data(), count, codon, run.chunk);
+            mark_codons_portable(run.meaning, bases.data(), count, codon, portable);
+            const uint32_t padded = (count + 63) / 64 * 64;
+            ASSERT_EQ(std::string(reinterpret_cast<char*>(run.chunk.codes), padded),
+                      std::string(reinterpret_cast<char*>(portable.codes), padded)) << count;
+            for (unsigned kind = 0; kind < MARK_KINDS; ++kind)
+                for (uint32_t w = 0; w < padded / 64; ++w) ASSERT_EQ(run.chunk.marks[kind][w], portable.marks[kind][w]);
+        }
+    }
+}
+
+// Each mark, checked against the genetic code itself rather than the tables
+// the marks are built from.
+TEST(CodonMarks, MarkStopsAndStartsOfBothStrands)
+{
+    static ::Run run;
+    fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
+    fill_codon_meaning(run.codon_pairs, run.meaning);
+    // Base codes: A 0, C 1, G 2, T 3, N 4. Before: AC; then T A A G T T A G C A T N A T G
+    const std::vector<uint8_t> bases = {3, 0, 0, 2, 3, 3, 0, 2, 1, 0, 3, 4, 0, 3, 2};
+    mark_codons(run.meaning, bases.data(), static_cast<uint32_t>(bases.size()), 0 << 6 | 0 << 3 | 1, run.chunk);
+    // Codons ending at each index: ACT CTA TAA AAG AGT GTT TTA TAG AGC GCA CAT ATN TNA NAT ATG
+    EXPECT_EQ(run.chunk.marks[FORWARD_STOP][0], uint64_t{1} << 2 | uint64_t{1} << 7); // TAA, TAG
+    EXPECT_EQ(run.chunk.marks[REVERSE_STOP][0], uint64_t{1} << 1 | uint64_t{1} << 6); // CTA, TTA
+    EXPECT_EQ(run.chunk.marks[FORWARD_START][0], uint64_t{1} << 14);                  // ATG
+    EXPECT_EQ(run.chunk.marks[REVERSE_START][0], uint64_t{1} << 10);                  // CAT
+    EXPECT_EQ(run.chunk.codes[15], NO_CODON);
+    EXPECT_EQ(run.meaning.forward[run.chunk.codes[11]], 'X');
+}
+
+} // namespace

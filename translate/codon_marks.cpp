@@ -1,0 +1,188 @@
+#include "codon_marks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "genetic_code.h"
+
+#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
+#include <emmintrin.h>
+#define ORFWEIGH_SSE2_MARKS 1
+#endif
+
+void fill_codon_meaning(const CodonPair pairs[CODON_CODE_COUNT], CodonMeaning& meaning)
+{
+    // Any code from 64 on has an unknown base (or is padding): X, no mark.
+    const CodonPair& unknown = pairs[BASE_N << 6];
+    memset(meaning.forward, unknown.forward, sizeof meaning.forward);
+    memset(meaning.reverse, unknown.reverse, sizeof meaning.reverse);
+    memset(meaning.marks, 0, sizeof meaning.marks);
+    memset(meaning.code_count, 0, sizeof meaning.code_count);
+    for (unsigned code = 0; code < 64; ++code) {
+        const CodonPair& pair = pairs[(code >> 4) << 6 | (code >> 2 & 3) << 3 | (code & 3)];
+        meaning.forward[code] = pair.forward;
+        meaning.reverse[code] = pair.reverse;
+        const bool is[MARK_KINDS] = {pair.forward == '*', pair.reverse == '*', pair.forward == 'M',
+                                     pair.reverse == 'M'};
+        for (unsigned kind = 0; kind < MARK_KINDS; ++kind) {
+            if (!is[kind]) continue;
+            meaning.marks[code] |= static_cast<uint8_t>(1u << kind);
+            meaning.codes[kind][meaning.code_count[kind]++] = static_cast<uint8_t>(code);
+        }
+    }
+}
+
+namespace {
+
+// The codes of bases[0 .. count) and the padding up to the next word, one
+// base at a time.
+void code_bases_portable(const uint8_t* bases, uint32_t count, unsigned codon, uint8_t* codes)
+{
+    unsigned before2 = codon >> 3 & 7, before1 = codon & 7;
+    for (uint32_t i = 0; i < count; ++i) {
+        codes[i] = short_codon_code(before2, before1, bases[i]);
+        before2 = before1;
+        before1 = bases[i];
+    }
+}
+
+void pad_codes(uint8_t* codes, uint32_t count)
+{
+    const uint32_t padded = (count + 63) / 64 * 64;
+    memset(codes + count, NO_CODON, padded - count);
+}
+
+void mark_words_portable(const CodonMeaning& meaning, const uint8_t* codes, uint32_t words, MarkedChunk& chunk)
+{
+    for (uint32_t w = 0; w < words; ++w) {
+        uint64_t bits[MARK_KINDS] = {};
+        for (unsigned i = 0; i < 64; ++i) {
+            const unsigned marks = meaning.marks[codes[64 * w + i]];
+            for (unsigned kind = 0; kind < MARK_KINDS; ++kind) bits[kind] |= uint64_t{marks >> kind & 1} << i;
+        }
+        for (unsigned kind = 0; kind < MARK_KINDS; ++kind) chunk.marks[kind][w] = bits[kind];
+    }
+}
+
+#ifdef ORFWEIGH_SSE2_MARKS
+
+// Sixteen codes at once: codes[i] from bases[i - 2], bases[i - 1], bases[i].
+// Base codes are at most 4, so the 16-bit shifts never carry a bit into the
+// next byte.
+inline __m128i code_sixteen(const uint8_t* third)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third - 2));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third - 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third));
+    const __m128i three = _mm_set1_epi8(3), four = _mm_set1_epi8(4);
+    const __m128i known = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, three), 4),
+                                                    _mm_slli_epi16(_mm_and_si128(b, three), 2)),
+                                       _mm_and_si128(c, three));
+    const __m128i unknown = _mm_slli_epi16(_mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), c), four), 4);
+    return _mm_or_si128(known, unknown);
+}
+
+// Bit i set where code i is one of the first N of `values`.
+template <unsigned N>
+inline uint64_t matches(__m128i codes, const __m128i* values)
+{
+    __m128i hit = _mm_cmpeq_epi8(codes, values[0]);
+    for (unsigned k = 1; k < N; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(codes, values[k]));
+    return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+}
+
+// The marks of `words` words of codes, comparing each code with STOPS codes
+// of each stop kind and STARTS codes of each start kind (a kind with fewer
+// repeats its first code, one with none compares with NO_CODON).
+template <unsigned STOPS, unsigned STARTS>
+void mark_words(const CodonMeaning& meaning, const uint8_t* codes, uint32_t words, MarkedChunk& chunk)
+{
+    __m128i values[MARK_KINDS][4];
+    for (unsigned kind = 0; kind < MARK_KINDS; ++kind) {
+        const unsigned count = meaning.code_count[kind];
+        for (unsigned k = 0; k < 4; ++k)
+            values[kind][k] = _mm_set1_epi8(static_cast<char>(count == 0 ? NO_CODON : meaning.codes[kind][k < count ? k : 0]));
+    }
+    for (uint32_t w = 0; w < words; ++w) {
+        uint64_t forward_stop = 0, reverse_stop = 0, forward_start = 0, reverse_start = 0;
+        for (unsigned quarter = 0; quarter < 4; ++quarter) {
+            const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(codes + 64 * w + 16 * quarter));
+            forward_stop |= matches<STOPS>(sixteen, values[FORWARD_STOP]) << (16 * quarter);
+            reverse_stop |= matches<STOPS>(sixteen, values[REVERSE_STOP]) << (16 * quarter);
+            forward_start |= matches<STARTS>(sixteen, values[FORWARD_START]) << (16 * quarter);
+            reverse_start |= matches<STARTS>(sixteen, values[REVERSE_START]) << (16 * quarter);
+        }
+        chunk.marks[FORWARD_STOP][w] = forward_stop;
+        chunk.marks[REVERSE_STOP][w] = reverse_stop;
+        chunk.marks[FORWARD_START][w] = forward_start;
+        chunk.marks[REVERSE_START][w] = reverse_start;
+    }
+}
+
+template <unsigned STOPS>
+void mark_words_for_starts(unsigned starts, const CodonMeaning& meaning, const uint8_t* codes, uint32_t words,
+                           MarkedChunk& chunk)
+{
+    switch (starts) {
+    case 0:
+    case 1: mark_words<STOPS, 1>(meaning, codes, words, chunk); break;
+    case 2: mark_words<STOPS, 2>(meaning, codes, words, chunk); break;
+    case 3: mark_words<STOPS, 3>(meaning, codes, words, chunk); break;
+    default: mark_words<STOPS, 4>(meaning, codes, words, chunk); break;
+    }
+}
+
+#endif
+
+} // namespace
+
+// The word after the last one reads as no marks.
+static void clear_word_after(MarkedChunk& chunk, uint32_t count)
+{
+    for (unsigned kind = 0; kind < MARK_KINDS; ++kind) chunk.marks[kind][(count + 63) / 64] = 0;
+}
+
+void mark_codons_portable(const CodonMeaning& meaning, const uint8_t* bases, uint32_t count, unsigned codon,
+                          MarkedChunk& chunk)
+{
+    code_bases_portable(bases, count, codon, chunk.codes);
+    pad_codes(chunk.codes, count);
+    mark_words_portable(meaning, chunk.codes, (count + 63) / 64, chunk);
+    clear_word_after(chunk, count);
+}
+
+void mark_codons(const CodonMeaning& meaning, const uint8_t* bases, uint32_t count, unsigned codon,
+                 MarkedChunk& chunk)
+{
+#ifdef ORFWEIGH_SSE2_MARKS
+    uint8_t* codes = chunk.codes;
+    // The first two codes need the bases before this chunk; the vector loop
+    // reads bases[i - 2 .. i + 16) and so stays within bases[0 .. count).
+    const uint32_t head = count < 2 ? count : 2;
+    code_bases_portable(bases, head, codon, codes);
+    uint32_t i = head;
+    for (; i + 16 <= count; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i), code_sixteen(bases + i));
+    for (; i < count; ++i) codes[i] = short_codon_code(bases[i - 2], bases[i - 1], bases[i]);
+    pad_codes(codes, count);
+
+    // Genetic codes have at most four codons of a kind; a table with more
+    // is marked one code at a time.
+    const uint32_t words = (count + 63) / 64;
+    clear_word_after(chunk, count);
+    const unsigned stops = std::max(meaning.code_count[FORWARD_STOP], meaning.code_count[REVERSE_STOP]);
+    const unsigned starts = std::max(meaning.code_count[FORWARD_START], meaning.code_count[REVERSE_START]);
+    if (stops > 4 || starts > 4) {
+        mark_words_portable(meaning, codes, words, chunk);
+        return;
+    }
+    switch (stops) {
+    case 0:
+    case 1: mark_words_for_starts<1>(starts, meaning, codes, words, chunk); break;
+    case 2: mark_words_for_starts<2>(starts, meaning, codes, words, chunk); break;
+    case 3: mark_words_for_starts<3>(starts, meaning, codes, words, chunk); break;
+    default: mark_words_for_starts<4>(starts, meaning, codes, words, chunk); break;
+    }
+#else
+    mark_codons_portable(meaning, bases, count, codon, chunk);
+#endif
+}

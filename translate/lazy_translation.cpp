@@ -1,0 +1,160 @@
+#include "lazy_translation.h"
+
+#include "../select/scan_rule.h"
+#include "codon_marks.h"
+
+namespace {
+
+constexpr uint32_t NONE = UINT32_MAX;
+
+// Bits i of a word with i % 3 == q.
+constexpr uint64_t PHASE_BITS[3] = {0x9249249249249249u, 0x2492492492492492u, 0x4924924924924924u};
+// The phase, within the next word, of the bits that have phase q in this
+// one: 64 is 1 mod 3.
+constexpr uint32_t NEXT_WORD_PHASE[3] = {2, 0, 1};
+constexpr uint32_t PREVIOUS_WORD_PHASE[3] = {1, 2, 0};
+
+// The lowest set index j of `words` in [from, to] with j % 3 == from % 3, or NONE.
+uint32_t first_mark(const uint64_t* words, uint32_t from, uint32_t to)
+{
+    uint32_t phase = from % 64 % 3; // of `from` within its word
+    uint64_t bits = words[from / 64] & PHASE_BITS[phase] & ~uint64_t{0} << (from % 64);
+    for (uint32_t w = from / 64;;) {
+        if (w == to / 64) bits &= ~uint64_t{0} >> (63 - to % 64);
+        if (bits != 0) return 64 * w + static_cast<uint32_t>(__builtin_ctzll(bits));
+        if (++w > to / 64) return NONE;
+        phase = NEXT_WORD_PHASE[phase];
+        bits = words[w] & PHASE_BITS[phase];
+    }
+}
+
+// The highest set index j of `words` in [from, to] with j % 3 == to % 3, or NONE.
+uint32_t last_mark(const uint64_t* words, uint32_t from, uint32_t to)
+{
+    uint32_t phase = to % 64 % 3;
+    uint64_t bits = words[to / 64] & PHASE_BITS[phase] & ~uint64_t{0} >> (63 - to % 64);
+    for (uint32_t w = to / 64;;) {
+        if (w == from / 64) bits &= ~uint64_t{0} << (from % 64);
+        if (bits != 0) return 64 * w + 63 - static_cast<uint32_t>(__builtin_clzll(bits));
+        if (w-- == from / 64) return NONE;
+        phase = PREVIOUS_WORD_PHASE[phase];
+        bits = words[w] & PHASE_BITS[phase];
+    }
+}
+
+} // namespace
+
+void add_codons_to_frame(Run& run, int frame, uint32_t from, uint32_t to)
+{
+    FrameBuffer& buffer = run.frames[frame];
+    const uint8_t* codes = run.chunk.codes;
+    if (frame < 3) {
+        const char* letters = run.meaning.forward;
+        char* out = buffer.slots + buffer.cursor;
+        for (uint32_t j = from; j < to; j += 3) *out++ = letters[codes[j]];
+        buffer.cursor = static_cast<uint32_t>(out - buffer.slots);
+        return;
+    }
+    const char* letters = run.meaning.reverse;
+    char* out = buffer.slots + buffer.cursor;
+    for (uint32_t j = from; j < to; j += 3) *--out = letters[codes[j]];
+    buffer.cursor = static_cast<uint32_t>(out - buffer.slots);
+}
+
+namespace {
+
+// A region of a marked chunk, translated as the scanning rule reads it into
+// run.chunk.protein at the same indices. Invariant: letters [low, high) are
+// translated; a request that starts beyond `high` leaves the gap out, since
+// the rule never reads before the latest M it has asked for.
+template <bool FORWARD>
+struct StretchRegion {
+    uint32_t length;        // residues and the stop mark
+    uint32_t residue_count; // length - 1: the stop mark is last
+    uint32_t first;         // forward: chunk index of residue 0; reverse: of the last residue
+    uint32_t stop;          // chunk index of the closing stop
+    const uint8_t* codes;
+    const uint64_t* starts;
+    const char* letters;    // by codon code, for this strand
+    char* out;
+    uint32_t low = 0, high = 0;
+
+    // The chunk index of residue r.
+    uint32_t codon_of(uint32_t r) const { return FORWARD ? first + 3 * r : stop - 3 - 3 * r; }
+
+    uint32_t search_start(const RunSettings&) const { return 0; }
+
+    uint32_t next_m(uint32_t from, uint32_t last) const
+    {
+        if (last >= residue_count) last = residue_count - 1; // the stop mark is no M
+        if (from > last) return NO_INDEX;
+        if (FORWARD) {
+            const uint32_t j = first_mark(starts, codon_of(from), codon_of(last));
+            return j == NONE ? NO_INDEX : (j - first) / 3;
+        }
+        const uint32_t j = last_mark(starts, codon_of(last), codon_of(from));
+        return j == NONE ? NO_INDEX : (stop - 3 - j) / 3;
+    }
+
+    void translate(uint32_t from, uint32_t to)
+    {
+        const uint32_t end = to < residue_count ? to : residue_count;
+        if (from < end) {
+            // Four residues a step: the codes of a strand lie 3 apart, in
+            // falling order on the reverse strand.
+            constexpr int step = FORWARD ? 3 : -3;
+            const uint8_t* code = codes + codon_of(from);
+            uint32_t r = from;
+            for (; r + 4 <= end; r += 4, code += 4 * step) {
+                out[r] = letters[code[0]];
+                out[r + 1] = letters[code[step]];
+                out[r + 2] = letters[code[2 * step]];
+                out[r + 3] = letters[code[3 * step]];
+            }
+            for (; r < end; ++r, code += step) out[r] = letters[*code];
+        }
+        if (to > residue_count && from <= residue_count) out[residue_count] = '*';
+    }
+
+    const char* residues(uint32_t from, uint32_t to)
+    {
+        if (from > high) low = high = from;
+        if (from < low) {
+            translate(from, low);
+            low = from;
+        }
+        if (to > high) {
+            translate(high, to);
+            high = to;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+void scan_forward_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
+                          uint64_t stop_position)
+{
+    const uint32_t residues = (stop - from) / 3;
+    const uint32_t length = residues + 1;
+    if (length < settings.min_length || residues == 0) return;
+    StretchRegion<true> region{length, residues, from, stop, run.chunk.codes, run.chunk.marks[FORWARD_START],
+                               run.meaning.forward, run.chunk.protein};
+    scan_with_rule(settings, run, frame, stop_position - 3 * uint64_t{length}, region);
+}
+
+void scan_reverse_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
+                          uint64_t stop_position)
+{
+    // N-terminus first: residue r is the codon at stop - 3 - 3r, and the stop
+    // mark of the stop before `from` ends the region. It lies where
+    // close_region() places a reverse region.
+    const uint32_t residues = (stop - from) / 3;
+    const uint32_t length = residues + 1;
+    if (length < settings.min_length || residues == 0) return;
+    StretchRegion<false> region{length, residues, from, stop, run.chunk.codes, run.chunk.marks[REVERSE_START],
+                                run.meaning.reverse, run.chunk.protein};
+    const uint64_t below = run.true_positions ? 3 : 1;
+    scan_with_rule(settings, run, frame, stop_position - 3 * uint64_t{length} - below, region);
+}
