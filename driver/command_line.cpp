@@ -145,19 +145,11 @@ int close_output(Output& output, const Run& run, int status)
 int read_file(const RunSettings& settings, Run& run, const char* path, Progress& progress)
 {
     static SequenceReader reader;
-    // A folder opens like a file and fails only at the first read; it is a
-    // FILE that cannot be opened, as cat and gzip say.
-    struct stat folder;
-    if (strcmp(path, "-") != 0 && stat(path, &folder) == 0 && S_ISDIR(folder.st_mode))
-        return report_open_error(path, EISDIR);
-    if (!open_sequence_reader(reader, path)) {
-        fprintf(stderr, "orfweigh: %s: %s\n", path, sequence_reader_error(reader));
+    if (const char* reason = open_input_file(reader, path); reason != nullptr) {
+        fprintf(stderr, "orfweigh: %s: %s\n", path, reason);
         return STATUS_BAD_ANSWER;
     }
-    struct stat info;
-    progress.file_size = strcmp(path, "-") != 0 && stat(path, &info) == 0 && S_ISREG(info.st_mode)
-                             ? static_cast<uint64_t>(info.st_size)
-                             : 0;
+    progress.file_size = known_file_size(path);
     RecordState record;
     record.file = path;
     record.messages = stderr;

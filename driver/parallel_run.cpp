@@ -426,15 +426,12 @@ void Pipeline::drain()
 int Pipeline::read_file(const char* path)
 {
     static SequenceReader reader;
-    if (!open_sequence_reader(reader, path)) {
+    if (const char* reason = open_input_file(reader, path); reason != nullptr) {
         drain();
-        fprintf(stderr, "orfweigh: %s: %s\n", path, sequence_reader_error(reader));
+        fprintf(stderr, "orfweigh: %s: %s\n", path, reason);
         return STATUS_BAD_ANSWER;
     }
-    struct stat info;
-    progress_.file_size = strcmp(path, "-") != 0 && stat(path, &info) == 0 && S_ISREG(info.st_mode)
-                              ? static_cast<uint64_t>(info.st_size)
-                              : 0;
+    progress_.file_size = known_file_size(path);
     uint64_t bases_done = progress_.bases_before;
     int status = STATUS_NORMAL;
     Chunk* chunk = nullptr;

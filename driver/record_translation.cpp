@@ -1,5 +1,10 @@
 #include "record_translation.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "../translate/frame_buffers.h"
 #include "../translate/genetic_code.h"
 
@@ -77,4 +82,20 @@ void finish_record(const RunSettings& settings, Run& run, RecordState& record)
         close_region(settings, run, CLOSE_MARKER, frame, last);
         close_region(settings, run, CLOSE_MARKER, frame + 3, last + 3);
     }
+}
+
+const char* open_input_file(SequenceReader& reader, const char* path)
+{
+    // A folder opens like a file and fails only at the first read; it is a
+    // FILE that cannot be opened, as cat and gzip say.
+    struct stat info;
+    if (strcmp(path, "-") != 0 && stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return strerror(EISDIR);
+    return open_sequence_reader(reader, path) ? nullptr : sequence_reader_error(reader);
+}
+
+uint64_t known_file_size(const char* path)
+{
+    struct stat info;
+    return strcmp(path, "-") != 0 && stat(path, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size)
+                                                                                        : 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "../core/run.h"
+#include "../input/sequence_reader.h"
 
 // The record being translated: the position of its last base so far and the
 // codon code of the last three.
@@ -33,3 +34,11 @@ void translate_record_bases(const RunSettings& settings, Run& run, RecordState& 
 // The end of a record closes every frame, as the end of input does in the
 // dialogue, but at true positions.
 void finish_record(const RunSettings& settings, Run& run, RecordState& record);
+
+// Opens FILE ('-' is standard input) for `reader`. Returns nullptr, or why it
+// cannot be read: a folder is refused as one, before the reader tries it.
+const char* open_input_file(SequenceReader& reader, const char* path);
+
+// The size in bytes of FILE when it is a regular file, else 0 (unknown), for
+// the progress display's share of the file.
+uint64_t known_file_size(const char* path);
