@@ -4,12 +4,14 @@
 // so scripts that feed answers on standard input get the same results on any
 // platform: numbers wrap around in 32 bits, and text that does not begin a
 // number is left for the next question.
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 #include <cstring>
 
 #include "dialogue.h"
@@ -151,6 +153,21 @@ bool names_open_file(const char* name, FILE* stream)
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
+// A regular output file gets a large buffer, so that a run writing many
+// records makes few write calls. A file that is also standard output or
+// standard error (through a link, or /dev/stdout) keeps the usual buffer: the
+// way its bytes interleave with the console's depends on buffer sizes.
+void give_large_buffer(FILE* output)
+{
+    static char buffer[1 << 18];
+    __fsetlocking(output, FSETLOCKING_BYCALLER); // one thread writes it
+    struct stat opened, console;
+    if (fstat(fileno(output), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO})
+        if (fstat(fd, &console) == 0 && console.st_dev == opened.st_dev && console.st_ino == opened.st_ino) return;
+    setvbuf(output, buffer, _IOFBF, sizeof buffer);
+}
+
 int open_input(DialogueFiles& files)
 {
     char* input_name = files.input_name;
@@ -200,6 +217,7 @@ int open_output(DialogueFiles& files)
         complain("Could not open output file '%s'\n", output_name);
         return STATUS_BAD_ANSWER;
     }
+    give_large_buffer(output_stream);
     return STATUS_NORMAL;
 }
 

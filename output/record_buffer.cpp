@@ -4,6 +4,10 @@
 
 #include "record_format.h"
 
+#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
+#include <emmintrin.h>
+#endif
+
 thread_local RecordBuffer record_buffer;
 
 void write_protein(Run& run, const ProteinRecord& record)
@@ -56,28 +60,32 @@ constexpr DigitPairs DIGIT_PAIRS = make_digit_pairs();
 
 char* put_decimal(char* out, uint64_t value)
 {
-    // Two digits a step from the right, in 32 bits once the value fits.
-    char digits[20];
-    char* const end = digits + sizeof digits;
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    // The digit count from the bit count (1233 / 4096 is about log10 of 2),
+    // then two digits a step from the right.
+    static constexpr uint64_t POWERS_OF_TEN[20] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u,
+                                                   10000000u, 100000000u, 1000000000u, 10000000000u,
+                                                   100000000000u, 1000000000000u, 10000000000000u,
+                                                   100000000000000u, 1000000000000000u, 10000000000000000u,
+                                                   100000000000000000u, 1000000000000000000u,
+                                                   10000000000000000000u};
+    const uint32_t bits = 64 - static_cast<uint32_t>(__builtin_clzll(value));
+    const uint32_t guess = bits * 1233 >> 12;
+    char* const end = out + guess + (value >= POWERS_OF_TEN[guess]);
     char* first = end;
-    for (; value >= uint64_t{1} << 32; value /= 100) {
+    for (; value >= 100; value /= 100) {
         first -= 2;
         memcpy(first, DIGIT_PAIRS.text + 2 * (value % 100), 2);
     }
-    uint32_t low = static_cast<uint32_t>(value);
-    for (; low >= 100; low /= 100) {
-        first -= 2;
-        memcpy(first, DIGIT_PAIRS.text + 2 * (low % 100), 2);
-    }
-    if (low >= 10) {
-        first -= 2;
-        memcpy(first, DIGIT_PAIRS.text + 2 * low, 2);
+    if (value >= 10) {
+        memcpy(first - 2, DIGIT_PAIRS.text + 2 * value, 2);
     } else {
-        *--first = static_cast<char>('0' + low);
+        first[-1] = static_cast<char>('0' + value);
     }
-    const size_t length = static_cast<size_t>(end - first);
-    memcpy(out, first, length);
-    return out + length;
+    return end;
 }
 
 char* put_text(char* out, const char* text)
@@ -89,7 +97,23 @@ char* put_text(char* out, const char* text)
 
 void copy_residues(char* out, const char* protein, size_t length)
 {
-    for (size_t i = 0; i < length; ++i) out[i] = protein[i] == INNER_M ? 'M' : protein[i];
+    size_t i = 0;
+#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
+    // Sixteen at a time: INNER_M XOR ('M' ^ INNER_M) is 'M'. A tail shorter
+    // than sixteen is done as the last sixteen, overlapping what is done.
+    const __m128i inner_m = _mm_set1_epi8(INNER_M), to_m = _mm_set1_epi8('M' ^ INNER_M);
+    const auto copy_sixteen = [&](size_t at) {
+        const __m128i letters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(protein + at));
+        const __m128i fixed = _mm_xor_si128(letters, _mm_and_si128(_mm_cmpeq_epi8(letters, inner_m), to_m));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), fixed);
+    };
+    for (; i + 16 <= length; i += 16) copy_sixteen(i);
+    if (i < length && length >= 16) {
+        copy_sixteen(length - 16);
+        i = length;
+    }
+#endif
+    for (; i < length; ++i) out[i] = protein[i] == INNER_M ? 'M' : protein[i];
 }
 
 void put_protein_lines(Run& run, const char* protein, uint32_t length)

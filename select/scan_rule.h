@@ -63,19 +63,28 @@ template <class Region>
 uint32_t best_window(int table_index, WindowScratch& w, Region& region, uint32_t from, uint32_t to)
 {
     const uint32_t length = region.length;
-    while (w.head < w.tail && w.start[w.head] < from) ++w.head;
+    uint32_t head = w.head, tail = w.tail;
+    while (head < tail && w.start[head] < from) ++head;
     if (w.weighed_to < from) w.weighed_to = from;
-    for (; w.weighed_to < to; ++w.weighed_to) {
-        const uint32_t start = w.weighed_to;
-        const uint32_t end = length - start > WINDOW_LENGTH ? start + WINDOW_LENGTH : length;
-        const char* letters = region.residues(start, end);
-        const uint32_t weight = window_weight(table_index, letters + start, length - start);
-        while (w.head < w.tail && w.weight[w.tail - 1] < weight) --w.tail;
-        w.start[w.tail] = start;
-        w.weight[w.tail] = static_cast<uint16_t>(weight);
-        ++w.tail;
+    while (w.weighed_to < to) {
+        // Up to WINDOWS_AT_ONCE new windows, weighed together.
+        const uint32_t first = w.weighed_to;
+        const uint32_t count = to - first < WINDOWS_AT_ONCE ? to - first : WINDOWS_AT_ONCE;
+        const uint32_t reach = first + count - 1 + WINDOW_LENGTH;
+        const char* letters = region.residues(first, reach < length ? reach : length);
+        uint16_t weights[WINDOWS_AT_ONCE];
+        window_weights(table_index, letters + first, length - first, count, weights);
+        for (uint32_t k = 0; k < count; ++k) {
+            while (head < tail && w.weight[tail - 1] < weights[k]) --tail;
+            w.start[tail] = first + k;
+            w.weight[tail] = weights[k];
+            ++tail;
+        }
+        w.weighed_to = first + count;
     }
-    return w.head;
+    w.head = head;
+    w.tail = tail;
+    return head;
 }
 
 } // namespace scan_rule_detail

@@ -2,6 +2,9 @@
 
 #include "../core/run.h"
 
+#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
+#include <emmintrin.h>
+#endif
 
 // Signal-sequence weights: one row per letter 'A' to 'Z', one column per
 // window position 1 to 15. Letters that name no amino acid weigh nothing.
@@ -124,7 +127,65 @@ AllPositionWeights make_position_weights()
 
 const AllPositionWeights POSITION_WEIGHTS = make_position_weights();
 
+// The weights of each letter laid out so that one load gives what a residue
+// adds to sixteen neighbouring windows. The residue at offset d from the
+// first window's start sits at position d - s of window s, so window s gets
+// weight[d - s]: lanes s = 0 .. 15 of the sixteen values from
+// along[letter] + SPREAD_END - d. along[letter][SPREAD_END - i] is the weight
+// at window position i, and every other entry is 0.
+constexpr uint32_t SPREAD_END = WINDOWS_AT_ONCE - 1 + WINDOW_LENGTH - 1; // the largest d
+struct SpreadWeights {
+    alignas(16) uint16_t along[32][SPREAD_END + WINDOWS_AT_ONCE + 2];
+};
+
+struct AllSpreadWeights {
+    SpreadWeights table[3];
+};
+
+AllSpreadWeights make_spread_weights()
+{
+    AllSpreadWeights all{};
+    for (int t = 0; t < 3; ++t)
+        for (uint32_t letter = 0; letter < 32; ++letter)
+            for (uint32_t i = 0; i < WINDOW_LENGTH; ++i)
+                all.table[t].along[letter][SPREAD_END - i] = POSITION_WEIGHTS.table[t].weight[i][letter];
+    return all;
+}
+
+const AllSpreadWeights SPREAD_WEIGHTS = make_spread_weights();
+
 } // namespace
+
+void window_weights(int table_index, const char* residues, uint32_t n, uint32_t count, uint16_t* weights)
+{
+    // Every residue from the first window's start to the last one's end adds
+    // its weight to each window that holds it; a window reaching the end of a
+    // stop-terminated region leaves the stop mark out, so the residues end
+    // there.
+    uint32_t end = count - 1 + WINDOW_LENGTH;
+    const uint32_t weighed = n - (residues[n - 1] == '*');
+    if (end > weighed) end = weighed;
+    const SpreadWeights& spread = SPREAD_WEIGHTS.table[table_index];
+#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
+    __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+    for (uint32_t d = 0; d < end; ++d) {
+        const uint16_t* lanes = spread.along[static_cast<unsigned char>(residues[d]) & 31] + SPREAD_END - d;
+        low = _mm_add_epi16(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes)));
+        high = _mm_add_epi16(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8)));
+    }
+    alignas(16) uint16_t all[WINDOWS_AT_ONCE];
+    _mm_store_si128(reinterpret_cast<__m128i*>(all), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(all + 8), high);
+    for (uint32_t s = 0; s < count; ++s) weights[s] = all[s];
+#else
+    uint16_t all[WINDOWS_AT_ONCE] = {};
+    for (uint32_t d = 0; d < end; ++d) {
+        const uint16_t* lanes = spread.along[static_cast<unsigned char>(residues[d]) & 31] + SPREAD_END - d;
+        for (uint32_t s = 0; s < WINDOWS_AT_ONCE; ++s) all[s] = static_cast<uint16_t>(all[s] + lanes[s]);
+    }
+    for (uint32_t s = 0; s < count; ++s) weights[s] = all[s];
+#endif
+}
 
 uint32_t window_weight(int table_index, const char* residues, uint32_t n)
 {

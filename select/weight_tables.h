@@ -13,3 +13,10 @@ extern const uint32_t WEIGHT_TABLES[3][26][WINDOW_LENGTH];
 // of the region; the window covers at most 15 of them and never the final
 // stop mark. All characters weighed must be letters 'A' to 'Z'.
 uint32_t window_weight(int table_index, const char* residues, uint32_t n);
+
+// The weights of the `count` windows (1 to WINDOWS_AT_ONCE) that start at
+// residues[0], residues[1], ...: weights[s] is window_weight(table_index,
+// residues + s, n - s). `n` (at least count) counts the characters from
+// residues[0] to the end of the region.
+constexpr uint32_t WINDOWS_AT_ONCE = 16;
+void window_weights(int table_index, const char* residues, uint32_t n, uint32_t count, uint16_t* weights);

@@ -1,6 +1,7 @@
 // The three signal-sequence weight tables and window_weight().
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "select/weight_tables.h"
@@ -126,6 +127,33 @@ TEST(WeightTables, LargestEntryAndLargestWindowSums)
         EXPECT_EQ(sum, LARGEST_SUM[table]) << "table " << table;
     }
     EXPECT_EQ(largest_entry, 458u);
+}
+
+// window_weights() weighs up to sixteen neighbouring windows at once; each
+// must weigh what window_weight() gives it alone, near a region's end too,
+// with or without a stop mark, and with letters that weigh nothing.
+TEST(WindowWeights, AgreeWithOneWindowAtATime)
+{
+    const std::string letters = std::string(AMINO_ACIDS) + "JX";
+    std::mt19937 random(7);
+    for (int table = 0; table < 3; ++table) {
+        for (uint32_t n = 1; n <= 40; ++n) {
+            for (int stop_mark = 0; stop_mark < 2; ++stop_mark) {
+                for (int trial = 0; trial < 20; ++trial) {
+                    std::string region;
+                    for (uint32_t i = 0; i < n; ++i) region += letters[random() % letters.size()];
+                    if (stop_mark) region.back() = '*';
+                    for (uint32_t count = 1; count <= WINDOWS_AT_ONCE && count <= n; ++count) {
+                        uint16_t weights[WINDOWS_AT_ONCE];
+                        window_weights(table, region.data(), n, count, weights);
+                        for (uint32_t s = 0; s < count; ++s)
+                            ASSERT_EQ(weights[s], window_weight(table, region.data() + s, n - s))
+                                << "table " << table << ", region " << region << ", count " << count << ", start " << s;
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace
