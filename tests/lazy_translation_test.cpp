@@ -169,6 +169,9 @@ const RunSettings SETTINGS[] = {
     make_settings(0, 4087, 1, 10, 40),   make_settings(0, 3000, 4294967295u, 4294967295u, 1),
     make_settings(0, 0, 4294967295u, 4294967295u, 1), make_settings(2, 300, 10, 3, 100),
     make_settings(0, 1500, 10, 1000, 1), make_settings(1, 200, 70, 70, 2),  make_settings(0, 0, 1, 10, 60),
+    // Long regions are told from short ones by the stops before them, up to
+    // a reach that may pass a whole chunk.
+    make_settings(0, 0, 10, 10, 17),     make_settings(0, 0, 10, 10, 1000), make_settings(1, 0, 10, 10, 3000),
 };
 
 struct Case {

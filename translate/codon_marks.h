@@ -46,3 +46,43 @@ void mark_codons(const CodonMeaning& meaning, const uint8_t* bases, uint32_t cou
 // The same without the vector path: the reference the vector path must match.
 void mark_codons_portable(const CodonMeaning& meaning, const uint8_t* bases, uint32_t count, unsigned codon,
                           MarkedChunk& chunk);
+
+// Bits i of a mark word with i % 3 == q: one frame's bits.
+constexpr uint64_t PHASE_BITS[3] = {0x9249249249249249u, 0x2492492492492492u, 0x4924924924924924u};
+// The q, within the next word and the word before, of the bits of the same
+// frame as those with q in this one: 64 is 1 mod 3.
+constexpr uint32_t NEXT_WORD_PHASE[3] = {2, 0, 1};
+constexpr uint32_t PREVIOUS_WORD_PHASE[3] = {1, 2, 0};
+
+// What first_mark() and last_mark() return when there is no such mark.
+constexpr uint32_t NO_MARK = UINT32_MAX;
+
+// The lowest set index j of `words` in [from, to] with j % 3 == from % 3, or
+// NO_MARK: the first mark of a frame from `from` on.
+inline uint32_t first_mark(const uint64_t* words, uint32_t from, uint32_t to)
+{
+    uint32_t phase = from % 64 % 3; // of `from` within its word
+    uint64_t bits = words[from / 64] & PHASE_BITS[phase] & ~uint64_t{0} << (from % 64);
+    for (uint32_t w = from / 64;;) {
+        if (w == to / 64) bits &= ~uint64_t{0} >> (63 - to % 64);
+        if (bits != 0) return 64 * w + static_cast<uint32_t>(__builtin_ctzll(bits));
+        if (++w > to / 64) return NO_MARK;
+        phase = NEXT_WORD_PHASE[phase];
+        bits = words[w] & PHASE_BITS[phase];
+    }
+}
+
+// The highest set index j of `words` in [from, to] with j % 3 == to % 3, or
+// NO_MARK: the last mark of a frame up to `to`.
+inline uint32_t last_mark(const uint64_t* words, uint32_t from, uint32_t to)
+{
+    uint32_t phase = to % 64 % 3;
+    uint64_t bits = words[to / 64] & PHASE_BITS[phase] & ~uint64_t{0} >> (63 - to % 64);
+    for (uint32_t w = to / 64;;) {
+        if (w == from / 64) bits &= ~uint64_t{0} << (from % 64);
+        if (bits != 0) return 64 * w + 63 - static_cast<uint32_t>(__builtin_clzll(bits));
+        if (w-- == from / 64) return NO_MARK;
+        phase = PREVIOUS_WORD_PHASE[phase];
+        bits = words[w] & PHASE_BITS[phase];
+    }
+}

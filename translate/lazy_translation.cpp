@@ -3,47 +3,6 @@
 #include "../select/scan_rule.h"
 #include "codon_marks.h"
 
-namespace {
-
-constexpr uint32_t NONE = UINT32_MAX;
-
-// Bits i of a word with i % 3 == q.
-constexpr uint64_t PHASE_BITS[3] = {0x9249249249249249u, 0x2492492492492492u, 0x4924924924924924u};
-// The phase, within the next word, of the bits that have phase q in this
-// one: 64 is 1 mod 3.
-constexpr uint32_t NEXT_WORD_PHASE[3] = {2, 0, 1};
-constexpr uint32_t PREVIOUS_WORD_PHASE[3] = {1, 2, 0};
-
-// The lowest set index j of `words` in [from, to] with j % 3 == from % 3, or NONE.
-uint32_t first_mark(const uint64_t* words, uint32_t from, uint32_t to)
-{
-    uint32_t phase = from % 64 % 3; // of `from` within its word
-    uint64_t bits = words[from / 64] & PHASE_BITS[phase] & ~uint64_t{0} << (from % 64);
-    for (uint32_t w = from / 64;;) {
-        if (w == to / 64) bits &= ~uint64_t{0} >> (63 - to % 64);
-        if (bits != 0) return 64 * w + static_cast<uint32_t>(__builtin_ctzll(bits));
-        if (++w > to / 64) return NONE;
-        phase = NEXT_WORD_PHASE[phase];
-        bits = words[w] & PHASE_BITS[phase];
-    }
-}
-
-// The highest set index j of `words` in [from, to] with j % 3 == to % 3, or NONE.
-uint32_t last_mark(const uint64_t* words, uint32_t from, uint32_t to)
-{
-    uint32_t phase = to % 64 % 3;
-    uint64_t bits = words[to / 64] & PHASE_BITS[phase] & ~uint64_t{0} >> (63 - to % 64);
-    for (uint32_t w = to / 64;;) {
-        if (w == from / 64) bits &= ~uint64_t{0} << (from % 64);
-        if (bits != 0) return 64 * w + 63 - static_cast<uint32_t>(__builtin_clzll(bits));
-        if (w-- == from / 64) return NONE;
-        phase = PREVIOUS_WORD_PHASE[phase];
-        bits = words[w] & PHASE_BITS[phase];
-    }
-}
-
-} // namespace
-
 void add_codons_to_frame(Run& run, int frame, uint32_t from, uint32_t to)
 {
     FrameBuffer& buffer = run.frames[frame];
@@ -90,10 +49,10 @@ struct StretchRegion {
         if (from > last) return NO_INDEX;
         if (FORWARD) {
             const uint32_t j = first_mark(starts, codon_of(from), codon_of(last));
-            return j == NONE ? NO_INDEX : (j - first) / 3;
+            return j == NO_MARK ? NO_INDEX : (j - first) / 3;
         }
         const uint32_t j = last_mark(starts, codon_of(last), codon_of(from));
-        return j == NONE ? NO_INDEX : (stop - 3 - j) / 3;
+        return j == NO_MARK ? NO_INDEX : (stop - 3 - j) / 3;
     }
 
     void translate(uint32_t from, uint32_t to)
