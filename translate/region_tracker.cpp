@@ -171,11 +171,12 @@ uint32_t queue_long_regions(MarkedChunk& chunk, uint32_t count, uint32_t phase0,
 
     // In base order, the forward frame first; each region begins after the
     // stop before it in its frame, or where the chunk's codons of the frame
-    // begin.
+    // begin. No stop of the frame lies within `enough` bases before any of
+    // these, so the search for the one before starts beyond that.
     uint32_t* queue = chunk.queue;
     uint32_t queued = 0;
     const auto close = [&](uint32_t frame, uint32_t stop) {
-        const uint32_t before = stop >= 3 ? last_mark(strand_stops[frame / 3], 0, stop - 3) : NO_MARK;
+        const uint32_t before = stop >= enough + 3 ? last_mark(strand_stops[frame / 3], 0, stop - 3 - enough) : NO_MARK;
         const uint32_t from = before == NO_MARK ? next[frame] : before + 3;
         queue[queued++] = stop << 17 | from << 3 | frame;
     };
