@@ -106,6 +106,9 @@ struct Run {
     FILE* output;
     const RecordFormat* format;
     int output_error;         // errno of the first failed write, or 0
+    // Records gather in the record buffer and reach the output a buffer at a
+    // time; whoever ends the run writes out the rest (write_records()).
+    bool gather_records;
     const char* record_name;  // the record being read (command line)
     uint64_t proteins_written;
     uint64_t long_regions;    // stretches left out for outgrowing their frame (command line)

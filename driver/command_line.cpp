@@ -114,9 +114,10 @@ int open_output(const CommandLineOptions& options, Output& output)
 
 // Closes the output. On success (status 0 or 3) the temporary file takes the
 // output's name; otherwise it is removed and an existing file stays as it was.
-int close_output(Output& output, const Run& run, int status)
+int close_output(Output& output, Run& run, int status)
 {
     const char* name = output.path != nullptr ? output.path : "standard output";
+    write_records(run);
     int error = run.output_error;
     if (fflush(output.stream) != 0 && error == 0) error = errno;
     if (output.path != nullptr) {
@@ -223,6 +224,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     run.true_positions = true;
     run.format = options.format;
     run.output_error = 0;
+    run.gather_records = true;
     run.proteins_written = 0;
     run.long_regions = 0;
 

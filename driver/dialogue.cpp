@@ -157,15 +157,17 @@ bool names_open_file(const char* name, FILE* stream)
 // records makes few write calls. A file that is also standard output or
 // standard error (through a link, or /dev/stdout) keeps the usual buffer: the
 // way its bytes interleave with the console's depends on buffer sizes.
-void give_large_buffer(FILE* output)
+// Returns whether it got one.
+bool give_large_buffer(FILE* output)
 {
     static char buffer[1 << 18];
     __fsetlocking(output, FSETLOCKING_BYCALLER); // one thread writes it
     struct stat opened, console;
-    if (fstat(fileno(output), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    if (fstat(fileno(output), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
     for (const int fd : {STDOUT_FILENO, STDERR_FILENO})
-        if (fstat(fd, &console) == 0 && console.st_dev == opened.st_dev && console.st_ino == opened.st_ino) return;
-    setvbuf(output, buffer, _IOFBF, sizeof buffer);
+        if (fstat(fd, &console) == 0 && console.st_dev == opened.st_dev && console.st_ino == opened.st_ino)
+            return false;
+    return setvbuf(output, buffer, _IOFBF, sizeof buffer) == 0;
 }
 
 int open_input(DialogueFiles& files)
@@ -217,7 +219,7 @@ int open_output(DialogueFiles& files)
         complain("Could not open output file '%s'\n", output_name);
         return STATUS_BAD_ANSWER;
     }
-    give_large_buffer(output_stream);
+    files.output_buffered = give_large_buffer(output_stream);
     return STATUS_NORMAL;
 }
 

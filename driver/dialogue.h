@@ -14,6 +14,7 @@ constexpr unsigned EXCLUSION_CAPACITY = 256;
 struct DialogueFiles {
     FILE* input = nullptr;
     FILE* output = nullptr;
+    bool output_buffered = false; // a plain file of its own, written a large buffer at a time
     char input_name[FILE_NAME_CAPACITY] = {};
     char output_name[FILE_NAME_CAPACITY] = {};
 };

@@ -38,11 +38,12 @@ int read_first_base(const DialogueFiles& files, int& base, const char* which)
     return STATUS_NORMAL;
 }
 
-int report_overflow(const Run& run, const DialogueFiles& files)
+int report_overflow(Run& run, const DialogueFiles& files)
 {
     complain("buffer overflow: a protein of over %ld amino acids\nhas been found, and this program can't deal with it.\n",
             static_cast<long>(REGION_CAPACITY));
     // Records written so far stay in the file; make sure they really got there.
+    write_records(run);
     if (fflush(files.output) != 0 || run.output_error != 0)
         return report_write_error(files, run.output_error != 0 ? run.output_error : errno);
     return STATUS_OVERFLOW;
@@ -80,6 +81,7 @@ int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& file
     run.output = files.output;
     run.format = &DIALOGUE_RECORDS;
     run.output_error = 0;
+    run.gather_records = files.output_buffered;
     run.proteins_written = 0;
 
     int first, second;
@@ -134,9 +136,13 @@ int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& file
             if (run.output_error != 0) return report_write_error(files, run.output_error);
         }
     }
-    if (base_stream_error() != nullptr) return report_read_error(files);
+    if (base_stream_error() != nullptr) {
+        write_records(run); // what was found before the error stays in the file
+        return report_read_error(files);
+    }
 
     for (int frame = 0; frame < 6; ++frame) add_residue(settings, run, CLOSE_MARKER, frame, position);
+    write_records(run);
     stop_base_stream();
     fclose(files.input);
     errno = 0;

@@ -228,6 +228,7 @@ bool Pipeline::start(int threads)
         run.format = run_.format;
         run.output = worker->output;
         run.output_error = 0;
+        run.gather_records = true;
         workers_.push_back(std::move(worker));
     }
     try {
@@ -311,6 +312,7 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
     }
     translate_record_bases(settings_, run, record, bases + done, chunk.count - done);
     if (chunk.finishes) finish_record(settings_, run, record);
+    write_records(run);
     chunk.proteins = run.proteins_written;
     chunk.long_regions = run.long_regions;
 }

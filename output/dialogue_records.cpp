@@ -14,7 +14,7 @@ void write_dialogue_record(Run& run, const ProteinRecord& record)
     // M in a forward frame; a reverse frame prints the region's base alone.
     const uint64_t position = record.frame < 3 ? record.position_base + 3 * uint64_t{record.m_offset} + 1
                                                : record.position_base + 1;
-    finish_protein_record(run, put_text(ensure_room(run), "> "), record, position);
+    finish_protein_record(run, put_literal(ensure_room(run), "> "), record, position);
 }
 
 } // namespace

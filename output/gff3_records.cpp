@@ -54,14 +54,14 @@ void begin_gff3(Run& run, const char* command_line)
     }
     end = put_text(end, "\n");
     record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
-    flush_record(run);
+    write_records(run);
 }
 
 void write_gff3_record(Run& run, const ProteinRecord& record)
 {
     const ProteinPlace place = place_of(record);
     char* end = put_escaped(ensure_room(run), run.record_name, SEQID_PLAIN);
-    end = put_text(end, "\torfweigh\tCDS\t");
+    end = put_literal(end, "\torfweigh\tCDS\t");
     end = put_decimal(end, place.low);
     *end++ = '\t';
     end = put_decimal(end, place.high);
@@ -69,19 +69,19 @@ void write_gff3_record(Run& run, const ProteinRecord& record)
     end = put_decimal(end, record.weight);
     *end++ = '\t';
     *end++ = place.strand;
-    end = put_text(end, "\t0\tID=");
+    end = put_literal(end, "\t0\tID=");
     end = put_escaped(end, run.record_name, VALUE_PLAIN);
     *end++ = ':';
     *end++ = place.strand;
     *end++ = ':';
     end = put_decimal(end, place.start);
-    end = put_text(end, ";length=");
+    end = put_literal(end, ";length=");
     end = put_decimal(end, record.length);
-    end = put_text(end, ";window_start=");
+    end = put_literal(end, ";window_start=");
     end = put_decimal(end, uint64_t{record.window_start} + 1);
     *end++ = '\n';
     record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
-    flush_record(run);
+    end_record(run);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ ProteinPlace place_of(const ProteinRecord& record)
     return ProteinPlace{low, low + span - 1, low + span - 1, '-'};
 }
 
-void flush_record(Run& run)
+void write_records(Run& run)
 {
     const size_t size = record_buffer.used;
     record_buffer.used = 0;
@@ -146,18 +146,18 @@ void finish_protein_record(Run& run, char* end, const ProteinRecord& record, uin
     // window starts stay far below 2^31, so they print as the dialogue's
     // signed numbers do.
     end = put_decimal(end, static_cast<uint64_t>(record.frame + 1));
-    end = put_text(end, " / ");
+    end = put_literal(end, " / ");
     end = put_decimal(end, position);
-    end = put_text(end, " (");
+    end = put_literal(end, " (");
     end = put_decimal(end, record.length);
-    end = put_text(end, " amino acids long, weight ");
+    end = put_literal(end, " amino acids long, weight ");
     end = put_decimal(end, record.weight);
-    end = put_text(end, ", from position ");
+    end = put_literal(end, ", from position ");
     end = put_decimal(end, uint64_t{record.window_start} + 1);
-    end = put_text(end, ")\n");
+    end = put_literal(end, ")\n");
     record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
     put_protein_lines(run, record.protein, record.length);
     *ensure_room(run) = '\n';
     ++record_buffer.used;
-    flush_record(run);
+    end_record(run);
 }

@@ -48,9 +48,9 @@ struct ProteinPlace {
 };
 ProteinPlace place_of(const ProteinRecord& record);
 
-// The record buffer: formats append with these and write it out with
-// flush_record() at the end of each record. The buffer holds any record up to
-// the dialogue's longest in one piece; longer ones are written in parts.
+// The record buffer: formats append with these and end each record with
+// end_record(). The buffer holds any record up to the dialogue's longest in
+// one piece; longer ones are written in parts.
 constexpr size_t RECORD_BUFFER_SIZE = 1 << 16;
 constexpr size_t RECORD_ROOM = 8192; // always free after ensure_room(): room for any header line (names are at most 1024 bytes)
 
@@ -62,13 +62,20 @@ extern thread_local RecordBuffer record_buffer;
 
 // Writes the buffer's content to the run's output and empties it. The first
 // failure is kept in run.output_error; the run goes on until its owner checks.
-void flush_record(Run& run);
+void write_records(Run& run);
 
 // Makes sure RECORD_ROOM bytes are free, writing out what is there if not.
 inline char* ensure_room(Run& run)
 {
-    if (RECORD_BUFFER_SIZE - record_buffer.used < RECORD_ROOM) flush_record(run);
+    if (RECORD_BUFFER_SIZE - record_buffer.used < RECORD_ROOM) write_records(run);
     return record_buffer.bytes + record_buffer.used;
+}
+
+// Ends a record: writes it out at once, or, when the run gathers records,
+// once the buffer runs short of room.
+inline void end_record(Run& run)
+{
+    if (!run.gather_records || RECORD_BUFFER_SIZE - record_buffer.used < RECORD_ROOM) write_records(run);
 }
 
 // Small formatting helpers: each writes at `out` and returns the end.
@@ -89,8 +96,8 @@ inline char* put_literal(char* out, const char (&text)[N])
 // Appends `protein` in lines of LINE_WIDTH, each ended by a line end.
 void put_protein_lines(Run& run, const char* protein, uint32_t length);
 
-// Finishes a record of the dialogue's layout whose header begins at the start
-// of the record buffer and has reached `end`: appends
+// Finishes a record of the dialogue's layout whose header has reached `end`
+// in the record buffer: appends
 // "FRAME / POSITION (LENGTH amino acids long, weight W, from position S)",
 // the protein in lines of LINE_WIDTH and an empty line, and writes it out.
 void finish_protein_record(Run& run, char* end, const ProteinRecord& record, uint64_t position);

@@ -8,9 +8,9 @@ namespace {
 void write_text_record(Run& run, const ProteinRecord& record)
 {
     const ProteinPlace place = place_of(record);
-    char* end = put_text(ensure_room(run), ">");
+    char* end = put_literal(ensure_room(run), ">");
     end = put_identifier(end, run, place);
-    finish_protein_record(run, put_text(end, " "), record, place.start);
+    finish_protein_record(run, put_literal(end, " "), record, place.start);
 }
 
 } // namespace

@@ -9,7 +9,7 @@ void begin_tsv(Run& run, const char*)
 {
     char* end = put_text(ensure_room(run), "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tprotein\n");
     record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
-    flush_record(run);
+    write_records(run);
 }
 
 void write_tsv_record(Run& run, const ProteinRecord& record)
@@ -42,7 +42,7 @@ void write_tsv_record(Run& run, const ProteinRecord& record)
     }
     *ensure_room(run) = '\n';
     ++record_buffer.used;
-    flush_record(run);
+    end_record(run);
 }
 
 } // namespace

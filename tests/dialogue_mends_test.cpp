@@ -130,6 +130,16 @@ TEST_F(DialogueMends, CompressedInputFile)
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.err, "Could not read input file 'cut.gz': unexpected end of file\n");
     EXPECT_FALSE(run.out.ends_with(done(48502, 178)));
+    // The records found before the error stay in the file: at least as many
+    // as the last progress line counted, in the order of a whole run.
+    const std::string cut_out = read_file(directory.path / "out.txt");
+    EXPECT_TRUE(expected.starts_with(cut_out));
+    const size_t last_count = run.out.rfind(" - wrote ");
+    ASSERT_NE(last_count, std::string::npos);
+    size_t records = cut_out.starts_with("> ") ? 1 : 0;
+    for (size_t at = cut_out.find("\n> "); at != std::string::npos; at = cut_out.find("\n> ", at + 1)) ++records;
+    EXPECT_GE(records, std::stoul(run.out.substr(last_count + 9)));
+    EXPECT_GT(records, 0u);
 
     run = run_dialogue(directory.path, "corrupt.gz out.txt" + ANSWERS_AFTER_NAMES, Input::FILE, Output::SEPARATE);
     EXPECT_EQ(run.status, 4);
