@@ -103,17 +103,21 @@ struct Worker {
 void drop_record(Run&, const ProteinRecord&) {}
 const RecordFormat DROPPED_RECORDS = {nullptr, drop_record};
 
+// Every worker reads its own chunk (one at a time, under input_mutex_),
+// translates it, and writes the finished chunks that are next in input
+// order (one writer at a time). A chunk finished early waits for the worker
+// that finishes the one before it to write it too.
 class Pipeline {
 public:
-    Pipeline(const RunSettings& settings, Run& run, Progress& progress)
-        : settings_(settings), run_(run), progress_(progress)
+    Pipeline(const RunSettings& settings, Run& run, Progress& progress, char* const* files, int file_count)
+        : settings_(settings), run_(run), progress_(progress), files_(files), file_count_(file_count)
     {
     }
 
     bool start(int threads);
-    int read_file(const char* path);
-    // Waits for every chunk to be written and ends the threads.
-    void finish();
+    // Waits for every chunk to be written, ends the threads and reports what
+    // ended the reading; returns the status to end with.
+    int finish();
     bool output_failed() const { return failed_.load(); }
     int output_error() const { return output_error_; }
     uint64_t long_regions() const { return long_regions_; }
@@ -126,32 +130,48 @@ public:
 
 private:
     void work(Worker& worker);
-    void write_chunks();
     void translate_chunk(Worker& worker, Chunk& chunk);
+    void write_in_order(Chunk* chunk);
+
+    // Reading, with input_mutex_ held.
+    Chunk* read_chunk();
+    bool open_next_file();
+    void end_file(int status, const char* message);
     Chunk* take_chunk(const char* path);
-    void dispatch(Chunk* chunk, bool finishes);
+    Chunk* hand_out(Chunk* chunk, bool finishes);
     Chunk* cut_inside_record(Chunk* chunk);
-    void drain();
 
     const RunSettings& settings_;
     Run& run_;
     Progress& progress_;
+    char* const* files_;
+    const int file_count_;
     size_t chunk_bases_ = WORK_CHUNK_BASES;
 
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::vector<std::unique_ptr<Worker>> workers_;
-    std::thread writer_;
 
+    // The reading state.
+    std::mutex input_mutex_;
+    SequenceReader* reader_ = nullptr;
+    int file_index_ = -1;
+    bool file_open_ = false;
+    bool input_done_ = false;
+    Chunk* filling_ = nullptr;           // the chunk being filled
+    const uint8_t* pending_ = nullptr;   // bases of the last event not yet in a chunk
+    size_t pending_count_ = 0;
+    uint64_t bases_done_ = 0;
+    int status_ = STATUS_NORMAL;
+    std::string message_;                // what ended the reading, for standard error at the end
+
+    // Chunks handed out and not yet written, and the free ones.
     std::mutex mutex_;
-    std::condition_variable work_ready_;    // for workers
-    std::condition_variable chunk_done_;    // for the writer
-    std::condition_variable chunk_written_; // for the reader and workers waiting for their turn
-    std::deque<Chunk*> waiting_;            // for a worker, in input order
-    std::deque<Chunk*> unwritten_;          // handed out and not yet written, in input order
+    std::condition_variable chunk_written_; // for readers waiting for a free chunk and workers waiting for their turn
+    std::deque<Chunk*> unwritten_;          // in input order
     std::vector<Chunk*> free_;
     uint64_t handed_out_ = 0;
     uint64_t written_ = 0;
-    bool reading_done_ = false;
+    bool writing_ = false;                  // a worker is writing the finished chunks at the head
 
     std::atomic<bool> failed_{false};
     int output_error_ = 0;
@@ -197,7 +217,11 @@ FILE* open_chunk_stream(Worker& worker, cookie_write_function_t* write)
 
 bool Pipeline::start(int threads)
 {
+    static SequenceReader reader;
+    reader_ = &reader;
     chunk_bases_ = chunk_bases();
+    // Each worker's chunk, the one being filled, and one finished early per
+    // worker.
     const int chunk_count = 2 * threads + 1;
     for (int i = 0; i < chunk_count; ++i) {
         auto chunk = std::make_unique<Chunk>();
@@ -233,28 +257,28 @@ bool Pipeline::start(int threads)
     }
     try {
         for (auto& worker : workers_) worker->thread = std::thread([this, &worker] { work(*worker); });
-        writer_ = std::thread([this] { write_chunks(); });
     } catch (const std::system_error&) {
-        return false;
+        // The threads that did start read everything.
+        return !workers_.empty() && workers_.front()->thread.joinable();
     }
     return true;
 }
 
-void Pipeline::finish()
+int Pipeline::finish()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        reading_done_ = true;
-    }
-    work_ready_.notify_all();
-    chunk_done_.notify_all();
     for (auto& worker : workers_) {
         if (worker->thread.joinable()) worker->thread.join();
         fclose(worker->output);
         fclose(worker->messages);
         free(worker->run);
     }
-    if (writer_.joinable()) writer_.join();
+    if (file_open_) close_sequence_reader(*reader_);
+    // Everything read before the reading ended is written by now.
+    if (!message_.empty()) {
+        clear_progress(progress_);
+        fputs(message_.c_str(), stderr);
+    }
+    return status_;
 }
 
 void Pipeline::work(Worker& worker)
@@ -262,18 +286,12 @@ void Pipeline::work(Worker& worker)
     for (;;) {
         Chunk* chunk;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            work_ready_.wait(lock, [this] { return !waiting_.empty() || reading_done_; });
-            if (waiting_.empty()) return;
-            chunk = waiting_.front();
-            waiting_.pop_front();
+            std::lock_guard<std::mutex> lock(input_mutex_);
+            chunk = read_chunk();
         }
+        if (chunk == nullptr) return;
         translate_chunk(worker, *chunk);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            chunk->done = true;
-        }
-        chunk_done_.notify_one();
+        write_in_order(chunk);
     }
 }
 
@@ -332,34 +350,33 @@ void Pipeline::write_output(const char* bytes, size_t size)
     }
 }
 
-// The writer: each chunk in input order, once its worker is done.
-void Pipeline::write_chunks()
+// Marks the chunk finished and, unless another worker is at it, writes the
+// finished chunks at the head of the input order. The head is checked and
+// `writing_` given up under one hold of the lock, so a chunk finished
+// meanwhile is never left behind.
+void Pipeline::write_in_order(Chunk* chunk)
 {
-    for (;;) {
-        Chunk* chunk;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            chunk_done_.wait(lock, [this] {
-                return (!unwritten_.empty() && unwritten_.front()->done) || (unwritten_.empty() && reading_done_);
-            });
-            if (unwritten_.empty()) return;
-            chunk = unwritten_.front();
-        }
-        write_output(chunk->output.get(), chunk->output_used);
+    std::unique_lock<std::mutex> lock(mutex_);
+    chunk->done = true;
+    if (writing_) return;
+    writing_ = true;
+    while (!unwritten_.empty() && unwritten_.front()->done) {
+        Chunk* head = unwritten_.front();
+        lock.unlock();
+        write_output(head->output.get(), head->output_used);
         // After a failed write the run ends, as on one thread, with the
         // messages up to it.
-        if (!failed_.load() && !chunk->messages.empty())
-            fwrite(chunk->messages.data(), 1, chunk->messages.size(), stderr);
-        proteins_.fetch_add(chunk->proteins);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            long_regions_ += chunk->long_regions;
-            unwritten_.pop_front();
-            free_.push_back(chunk);
-            ++written_;
-        }
+        if (!failed_.load() && !head->messages.empty())
+            fwrite(head->messages.data(), 1, head->messages.size(), stderr);
+        proteins_.fetch_add(head->proteins);
+        lock.lock();
+        long_regions_ += head->long_regions;
+        unwritten_.pop_front();
+        free_.push_back(head);
+        ++written_;
         chunk_written_.notify_all();
     }
+    writing_ = false;
 }
 
 Chunk* Pipeline::take_chunk(const char* path)
@@ -373,20 +390,18 @@ Chunk* Pipeline::take_chunk(const char* path)
     return chunk;
 }
 
-void Pipeline::dispatch(Chunk* chunk, bool finishes)
+// Gives the chunk its place in input order; returns it.
+Chunk* Pipeline::hand_out(Chunk* chunk, bool finishes)
 {
     chunk->finishes = finishes;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        chunk->number = handed_out_++;
-        waiting_.push_back(chunk);
-        unwritten_.push_back(chunk);
-    }
-    work_ready_.notify_one();
+    std::lock_guard<std::mutex> lock(mutex_);
+    chunk->number = handed_out_++;
+    unwritten_.push_back(chunk);
+    return chunk;
 }
 
 // The chunk is full and its record goes on: the next chunk continues it,
-// after the lookback found in this one.
+// after the lookback found in this one. Returns the next chunk.
 Chunk* Pipeline::cut_inside_record(Chunk* chunk)
 {
     Chunk* next = take_chunk(chunk->file);
@@ -413,83 +428,114 @@ Chunk* Pipeline::cut_inside_record(Chunk* chunk)
     next->lookback = at_hand - skipped;
     next->skipped_frames = lookback.skipped_frames;
     memcpy(next->bases() - next->lookback, record_bases + skipped, next->lookback);
-    dispatch(chunk, false);
     return next;
 }
 
-void Pipeline::drain()
+// Opens the next FILE; false when there is none, the output failed, or it
+// cannot be opened (which ends the reading).
+bool Pipeline::open_next_file()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    chunk_written_.wait(lock, [this] { return written_ == handed_out_; });
+    if (++file_index_ >= file_count_ || output_failed()) return false;
+    const char* path = files_[file_index_];
+    if (const char* reason = open_input_file(*reader_, path); reason != nullptr) {
+        end_file(STATUS_BAD_ANSWER, reason);
+        return false;
+    }
+    file_open_ = true;
+    progress_.file_size = known_file_size(path);
+    return true;
 }
 
-// As the single-thread loop reads a FILE, with the same messages and
-// statuses; a message comes after everything read before it is written.
-int Pipeline::read_file(const char* path)
+// Ends the reading of the current FILE: for good, with a status and message,
+// when something went wrong.
+void Pipeline::end_file(int status, const char* message)
 {
-    static SequenceReader reader;
-    if (const char* reason = open_input_file(reader, path); reason != nullptr) {
-        drain();
-        fprintf(stderr, "orfweigh: %s: %s\n", path, reason);
-        return STATUS_BAD_ANSWER;
-    }
-    progress_.file_size = known_file_size(path);
-    uint64_t bases_done = progress_.bases_before;
-    int status = STATUS_NORMAL;
-    Chunk* chunk = nullptr;
+    if (file_open_) close_sequence_reader(*reader_);
+    file_open_ = false;
+    progress_.bases_before = bases_done_;
+    if (status == STATUS_NORMAL) return;
+    status_ = status;
+    message_ = std::string("orfweigh: ") + files_[file_index_] + ": " + message + "\n";
+    input_done_ = true;
+}
+
+// As the single-thread loop reads the FILEs, with the same messages and
+// statuses: reads on until a chunk is ready and returns it, handed out; null
+// once the input is done. A message that ends the reading is printed when
+// every chunk before it is written.
+Chunk* Pipeline::read_chunk()
+{
     for (;;) {
+        if (input_done_) return nullptr;
+        const char* path = file_index_ >= 0 && file_index_ < file_count_ ? files_[file_index_] : nullptr;
+        while (pending_count_ > 0) {
+            if (filling_ == nullptr) {
+                // The reader begins every record with its start; this is only for safety.
+                filling_ = take_chunk(path);
+                filling_->records.push_back(RecordStart{0, 0});
+                filling_->add_name(sequence_record_name(*reader_));
+            }
+            if (filling_->count == chunk_bases_) {
+                Chunk* full = filling_;
+                filling_ = cut_inside_record(full);
+                return hand_out(full, false);
+            }
+            const size_t room = chunk_bases_ - filling_->count;
+            const size_t n = pending_count_ < room ? pending_count_ : room;
+            memcpy(filling_->bases() + filling_->count, pending_, n);
+            filling_->count += n;
+            pending_ += n;
+            pending_count_ -= n;
+        }
+        if (!file_open_) {
+            if (open_next_file()) continue;
+            input_done_ = true;
+            Chunk* last = filling_;
+            filling_ = nullptr;
+            return last != nullptr ? hand_out(last, false) : nullptr;
+        }
         const uint8_t* bases = nullptr;
         size_t count = 0;
-        const SequenceEvent event = next_sequence_event(reader, &bases, &count);
+        const SequenceEvent event = next_sequence_event(*reader_, &bases, &count);
         if (event == SEQUENCE_BASES) {
-            bases_done += count;
-            while (count > 0) {
-                if (chunk == nullptr) {
-                    // The reader begins every record with its start; this is only for safety.
-                    chunk = take_chunk(path);
-                    chunk->records.push_back(RecordStart{0, 0});
-                    chunk->add_name(sequence_record_name(reader));
-                }
-                if (chunk->count == chunk_bases_) chunk = cut_inside_record(chunk);
-                const size_t n = count < chunk_bases_ - chunk->count ? count : chunk_bases_ - chunk->count;
-                memcpy(chunk->bases() + chunk->count, bases, n);
-                chunk->count += n;
-                bases += n;
-                count -= n;
+            bases_done_ += count;
+            pending_ = bases;
+            pending_count_ = count;
+            update_progress(progress_, bases_done_, proteins(), sequence_bytes_consumed(*reader_));
+            if (output_failed()) {
+                // The output reports it.
+                pending_count_ = 0;
+                end_file(STATUS_NORMAL, nullptr);
+                input_done_ = true;
             }
-            update_progress(progress_, bases_done, proteins(), sequence_bytes_consumed(reader));
-            if (output_failed()) break; // the output reports it
             continue;
         }
         if (event == SEQUENCE_RECORD) {
-            if (chunk != nullptr && chunk->full(chunk_bases_)) {
-                dispatch(chunk, true);
-                chunk = nullptr;
+            Chunk* full = nullptr;
+            if (filling_ != nullptr && filling_->full(chunk_bases_)) {
+                full = filling_;
+                filling_ = nullptr;
             }
-            if (chunk == nullptr) chunk = take_chunk(path);
-            chunk->records.push_back(RecordStart{chunk->count, chunk->names.size()});
-            chunk->add_name(sequence_record_name(reader));
+            if (filling_ == nullptr) filling_ = take_chunk(path);
+            filling_->records.push_back(RecordStart{filling_->count, filling_->names.size()});
+            filling_->add_name(sequence_record_name(*reader_));
+            if (full != nullptr) return hand_out(full, true);
             continue;
         }
         if (event == SEQUENCE_END) {
-            if (chunk != nullptr) dispatch(chunk, true);
-            chunk = nullptr;
-            break;
+            end_file(STATUS_NORMAL, nullptr);
+            Chunk* last = filling_;
+            filling_ = nullptr;
+            if (last != nullptr) return hand_out(last, true);
+            continue;
         }
         // A read error: what was read before it is written, its last record
         // left open, as on one thread.
-        if (chunk != nullptr) dispatch(chunk, false);
-        chunk = nullptr;
-        drain();
-        clear_progress(progress_);
-        fprintf(stderr, "orfweigh: %s: %s\n", path, sequence_reader_error(reader));
-        status = STATUS_IO_ERROR;
-        break;
+        end_file(STATUS_IO_ERROR, sequence_reader_error(*reader_));
+        Chunk* last = filling_;
+        filling_ = nullptr;
+        if (last != nullptr) return hand_out(last, false);
     }
-    if (chunk != nullptr) dispatch(chunk, false);
-    progress_.bases_before = bases_done;
-    close_sequence_reader(reader);
-    return status;
 }
 
 } // namespace
@@ -539,15 +585,12 @@ size_t chunk_bases()
 int read_files_in_parallel(const RunSettings& settings, Run& run, char* const* files, int file_count, int threads,
                            Progress& progress)
 {
-    Pipeline pipeline(settings, run, progress);
+    Pipeline pipeline(settings, run, progress, files, file_count);
     if (!pipeline.start(threads)) {
         pipeline.finish();
         return -1;
     }
-    int status = STATUS_NORMAL;
-    for (int i = 0; i < file_count && status == STATUS_NORMAL && !pipeline.output_failed(); ++i)
-        status = pipeline.read_file(files[i]);
-    pipeline.finish();
+    const int status = pipeline.finish();
     run.proteins_written += pipeline.proteins();
     run.long_regions += pipeline.long_regions();
     if (pipeline.output_error() != 0 && run.output_error == 0) run.output_error = pipeline.output_error();

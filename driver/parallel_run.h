@@ -1,9 +1,11 @@
 // The command line on several threads, with the same output as on one.
 //
-// The calling thread reads the FILEs and cuts their bases into chunks, in
-// input order. Worker threads translate the chunks, each with a Run of its
-// own, into memory of their own; a writer thread writes the finished chunks
-// in input order, records and messages alike.
+// Worker threads take turns at reading the FILEs, each cutting the next
+// chunk of bases in input order, and translate their chunks, each with a Run
+// of its own, into memory of their own. Whichever worker finishes the chunk
+// next in input order writes it, and every finished chunk after it, records
+// and messages alike; a chunk finished early waits in memory. Hand-offs
+// between threads happen only where one has to wait for another.
 //
 // A chunk that begins inside a record carries the bases of the record just
 // before it (its lookback). The worker translates them first and throws away
