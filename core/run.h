@@ -38,12 +38,14 @@ struct FrameBuffer {
 };
 
 // The heaviest window over a range of start positions, earliest first among
-// equals (select/region_scanner.cpp). Candidate starts in increasing order
-// with strictly decreasing weights; weights fit 16 bits (the largest table
-// sum is 4463).
+// equals (select/scan_rule.h). With many slides: candidate starts in
+// increasing order with strictly decreasing weights. With few: each window's
+// weight at its start, and room to read a few past the last. Weights fit 16
+// bits (the largest table sum is 4463).
+constexpr uint32_t FEW_SLIDES = 64;
 struct WindowScratch {
     uint32_t start[LONG_REGION_CAPACITY];
-    uint16_t weight[LONG_REGION_CAPACITY];
+    uint16_t weight[LONG_REGION_CAPACITY + FEW_SLIDES];
     uint32_t head, tail;
     uint32_t weighed_to; // windows below this have entered a range
 };

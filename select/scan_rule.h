@@ -19,6 +19,10 @@
 #include "../output/record_format.h"
 #include "weight_tables.h"
 
+#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
+#include <emmintrin.h>
+#endif
+
 constexpr uint32_t NO_INDEX = UINT32_MAX;
 
 namespace scan_rule_detail {
@@ -54,13 +58,77 @@ struct PositiveSearch {
     }
 };
 
-// Moves the range of window starts to [from, to), to > from, and returns the
-// index in `w.start` of the best start: the heaviest, earliest among equals.
-// Ranges must only move forward; each window is weighed once, when it first
-// enters a range, and a start that a later, at least as heavy one follows is
-// dropped, since it can never win.
+struct BestWindow {
+    uint32_t start, weight;
+};
+
+// Weighs the windows that start in [w.weighed_to, to) and puts each weight
+// at its start in `w.weight`; windows are weighed WINDOWS_AT_ONCE at a time.
 template <class Region>
-uint32_t best_window(int table_index, WindowScratch& w, Region& region, uint32_t from, uint32_t to)
+void weigh_windows_to(int table_index, WindowScratch& w, Region& region, uint32_t to)
+{
+    const uint32_t length = region.length;
+    while (w.weighed_to < to) {
+        const uint32_t first = w.weighed_to;
+        const uint32_t count = to - first < WINDOWS_AT_ONCE ? to - first : WINDOWS_AT_ONCE;
+        const uint32_t reach = first + count - 1 + WINDOW_LENGTH;
+        const char* letters = region.residues(first, reach < length ? reach : length);
+        window_weights(table_index, letters + first, length - first, count, w.weight + first);
+        w.weighed_to = first + count;
+    }
+}
+
+// The heaviest of the `count` (1 to FEW_SLIDES) weights from weights[0], the
+// earliest among equals; reads up to the next multiple of 8 past them.
+inline BestWindow heaviest(const uint16_t* weights, uint32_t count)
+{
+#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
+    // Eight at a time; lanes past `count` read as -1, below every weight.
+    const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const auto load = [&](uint32_t i) {
+        const __m128i outside = _mm_cmpgt_epi16(lane, _mm_set1_epi16(static_cast<short>(count - 1 - i)));
+        return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i)), outside);
+    };
+    __m128i top = load(0);
+    for (uint32_t i = 8; i < count; i += 8) top = _mm_max_epi16(top, load(i));
+    top = _mm_max_epi16(top, _mm_shuffle_epi32(top, 0x4e));
+    top = _mm_max_epi16(top, _mm_shuffle_epi32(top, 0xb1));
+    top = _mm_max_epi16(top, _mm_shufflelo_epi16(top, 0xb1));
+    top = _mm_shuffle_epi32(_mm_shufflelo_epi16(top, 0), 0);
+    for (uint32_t i = 0;; i += 8) {
+        const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(load(i), top)));
+        if (equal != 0) {
+            const uint32_t start = i + static_cast<uint32_t>(__builtin_ctz(equal)) / 2;
+            return {start, weights[start]};
+        }
+    }
+#else
+    uint32_t best = 0;
+    for (uint32_t s = 1; s < count; ++s)
+        if (weights[s] > weights[best]) best = s;
+    return {best, weights[best]};
+#endif
+}
+
+// The best window start in [from, to), to > from, with few slides (to - from
+// at most FEW_SLIDES): each window is weighed once, when it first enters a
+// range, and the range is searched anew. Ranges must only move forward.
+template <class Region>
+BestWindow best_of_few_windows(int table_index, WindowScratch& w, Region& region, uint32_t from, uint32_t to)
+{
+    if (w.weighed_to < from) w.weighed_to = from;
+    weigh_windows_to(table_index, w, region, to);
+    const BestWindow best = heaviest(w.weight + from, to - from);
+    return {from + best.start, best.weight};
+}
+
+// Moves the range of window starts to [from, to), to > from, and returns the
+// best start: the heaviest, earliest among equals. Ranges must only move
+// forward; each window is weighed once, when it first enters a range, and a
+// start that a later, at least as heavy one follows is dropped, since it can
+// never win.
+template <class Region>
+BestWindow best_window(int table_index, WindowScratch& w, Region& region, uint32_t from, uint32_t to)
 {
     const uint32_t length = region.length;
     uint32_t head = w.head, tail = w.tail;
@@ -84,7 +152,7 @@ uint32_t best_window(int table_index, WindowScratch& w, Region& region, uint32_t
     }
     w.head = head;
     w.tail = tail;
-    return head;
+    return {w.start[head], w.weight[head]};
 }
 
 } // namespace scan_rule_detail
@@ -104,6 +172,7 @@ void scan_with_rule(const RunSettings& settings, Run& run, int frame, uint64_t p
     uint32_t run_first = NO_INDEX, run_end = 0; // the latest run of K and R: [run_first, run_end)
     WindowScratch& windows = run.windows;
     windows.head = windows.tail = windows.weighed_to = 0;
+    const bool few_slides = settings.max_slides <= FEW_SLIDES;
 
     while (p <= last_start) {
         p = region.next_m(p, last_start);
@@ -127,12 +196,11 @@ void scan_with_rule(const RunSettings& settings, Run& run, int frame, uint64_t p
         // Windows start right after the run, at up to max_slides positions.
         const uint32_t room = length - run_end;
         const uint32_t tries = settings.max_slides < room ? settings.max_slides : room;
-        uint32_t best_weight = 0, best_start = run_end;
-        if (tries > 0) {
-            const uint32_t best = best_window(settings.table_index, windows, region, run_end, run_end + tries);
-            best_weight = windows.weight[best];
-            best_start = windows.start[best];
-        }
+        BestWindow best = {run_end, 0};
+        if (tries > 0)
+            best = few_slides ? best_of_few_windows(settings.table_index, windows, region, run_end, run_end + tries)
+                              : best_window(settings.table_index, windows, region, run_end, run_end + tries);
+        const uint32_t best_weight = best.weight, best_start = best.start;
         if (best_weight >= settings.min_weight) {
             const char* letters = region.residues(p, length);
             write_protein(run, ProteinRecord{frame, position_base, p, letters + p, remaining, best_weight, best_start - p});
