@@ -76,12 +76,13 @@ struct MarkedChunk {
     // Regions to close, in order: stop index << 17 | first codon index << 3 | frame.
     uint32_t queue[2 * CHUNK_BASES];
     // Scratch for finding the regions worth scanning (translate/region_tracker.cpp):
-    // word w of both strands side by side, [0] forward and [1] reverse.
-    alignas(16) uint64_t stops[CHUNK_BASES / 64 + 1][2];
-    alignas(16) uint64_t starts[CHUNK_BASES / 64 + 1][2];
-    alignas(16) uint64_t stops_near[CHUNK_BASES / 64 + 1][2];
-    alignas(16) uint64_t stops_spread[CHUNK_BASES / 64 + 1][2];
-    alignas(16) uint64_t starts_found[CHUNK_BASES / 64 + 1][2];
+    // word w of both strands side by side, [0] forward and [1] reverse, at
+    // index w + 1 after a word that is always 0.
+    alignas(16) uint64_t stops[CHUNK_BASES / 64 + 2][2];
+    alignas(16) uint64_t starts[CHUNK_BASES / 64 + 2][2];
+    alignas(16) uint64_t stops_near[CHUNK_BASES / 64 + 2][2];
+    alignas(16) uint64_t stops_spread[CHUNK_BASES / 64 + 2][2];
+    alignas(16) uint64_t starts_found[CHUNK_BASES / 64 + 2][2];
 };
 
 struct RecordFormat; // output/record_format.h

@@ -65,12 +65,28 @@ inline Lanes shift_down(Lanes a, uint32_t r) { return {{a.s[0] >> r, a.s[1] >> r
 inline bool any(Lanes a) { return (a.s[0] | a.s[1]) != 0; }
 #endif
 
-// Word w of `words` moved 64 * q + r bases on (towards higher indices), w >= q;
-// nothing moves in from below word 0.
+// The scratch arrays of a chunk, each from its word 0; word -1 is always 0,
+// so that nothing moves in from below word 0.
+struct Scratch {
+    WordPair* stops;
+    WordPair* starts;
+    WordPair* near;
+    WordPair* spread;
+    WordPair* found;
+};
+
+Scratch scratch_of(MarkedChunk& chunk)
+{
+    for (WordPair* below : {chunk.stops, chunk.starts, chunk.stops_near, chunk.stops_spread, chunk.starts_found})
+        below[0][0] = below[0][1] = 0;
+    return {chunk.stops + 1, chunk.starts + 1, chunk.stops_near + 1, chunk.stops_spread + 1, chunk.starts_found + 1};
+}
+
+// Word w of `words` moved 64 * q + r bases on (towards higher indices), w >= q.
 inline Lanes moved(const WordPair* words, uint32_t w, uint32_t q, uint32_t r)
 {
-    const Lanes up = shift_up(load(words[w - q]), r);
-    return w == q ? up : join(up, shift_down(shift_down(load(words[w - q - 1]), 1), 63 - r));
+    const WordPair* source = words + (w - q);
+    return join(shift_up(load(source[0]), r), shift_down(shift_down(load(source[-1]), 1), 63 - r));
 }
 
 // to |= from moved `shift` bases on, over `words` words. `to` may be `from`:
@@ -84,12 +100,12 @@ void or_moved_on(WordPair* to, const WordPair* from, uint32_t words, uint32_t sh
 // Marks in `near` the bases with a stop 3, 6, ..., `enough` bases before them
 // in their frame, by doubling: `spread` marks 3 .. 3 * span bases after a
 // stop, and the bits of enough / 3 say which spans make up the whole reach.
-void mark_near_stops(MarkedChunk& chunk, uint32_t words, uint32_t count, uint32_t enough)
+void mark_near_stops(const Scratch& scratch, uint32_t words, uint32_t count, uint32_t enough)
 {
-    WordPair* near = chunk.stops_near;
-    WordPair* spread = chunk.stops_spread;
+    WordPair* near = scratch.near;
+    WordPair* spread = scratch.spread;
     for (uint32_t w = 0; w < words; ++w) near[w][0] = near[w][1] = spread[w][0] = spread[w][1] = 0;
-    or_moved_on(spread, chunk.stops, words, 3);
+    or_moved_on(spread, scratch.stops, words, 3);
     uint32_t span = 1, reached = 0; // near marks 3 .. 3 * reached bases after a stop
     for (uint32_t codons = enough / 3;;) {
         if (codons & 1) {
@@ -110,13 +126,14 @@ void mark_near_stops(MarkedChunk& chunk, uint32_t words, uint32_t count, uint32_
 // stop within L codons before them. A base marked in neither needs a longer
 // look; the rounds end when no stop of `wanted` does. Every stop of `wanted`
 // must have an earlier stop of its frame in the chunk.
-void keep_regions_with_starts(MarkedChunk& chunk, WordPair* wanted, uint32_t words, uint32_t count)
+void keep_regions_with_starts(const Scratch& scratch, uint32_t words, uint32_t count)
 {
-    WordPair* found = chunk.starts_found;
-    WordPair* blocked = chunk.stops_spread;
+    WordPair* wanted = scratch.near;
+    WordPair* found = scratch.found;
+    WordPair* blocked = scratch.spread;
     for (uint32_t w = 0; w < words; ++w) found[w][0] = found[w][1] = blocked[w][0] = blocked[w][1] = 0;
-    or_moved_on(found, chunk.starts, words, 3);
-    or_moved_on(blocked, chunk.stops, words, 3);
+    or_moved_on(found, scratch.starts, words, 3);
+    or_moved_on(blocked, scratch.stops, words, 3);
     for (uint32_t shift = 3; shift < count; shift *= 2) {
         Lanes undecided = and_not(load(wanted[0]), join(load(found[0]), load(blocked[0])));
         for (uint32_t w = 1; w < words; ++w)
@@ -145,25 +162,26 @@ uint32_t queue_regions(MarkedChunk& chunk, uint32_t count, uint32_t phase0, uint
 {
     const uint32_t words = (count + 63) / 64;
     const uint64_t* strand_stops[2] = {chunk.marks[FORWARD_STOP], chunk.marks[REVERSE_STOP]};
+    const Scratch scratch = scratch_of(chunk);
     for (uint32_t w = 0; w < words; ++w) {
         for (int s = 0; s < 2; ++s) {
-            chunk.stops[w][s] = strand_stops[s][w];
-            chunk.starts[w][s] = chunk.marks[FORWARD_START + s][w];
+            scratch.stops[w][s] = strand_stops[s][w];
+            scratch.starts[w][s] = chunk.marks[FORWARD_START + s][w];
         }
     }
-    mark_near_stops(chunk, words, count, enough);
+    mark_near_stops(scratch, words, count, enough);
 
     // The stops that close a long region (and hold a start), then the first
     // of every frame.
-    WordPair* wanted = chunk.stops_near;
+    WordPair* wanted = scratch.near;
     uint32_t first[6];
     for (uint32_t frame = 0; frame < 6; ++frame) {
         first[frame] = count > next[frame] ? first_mark(strand_stops[frame / 3], next[frame], count - 1) : NO_MARK;
         if (first[frame] != NO_MARK) wanted[first[frame] / 64][frame / 3] |= uint64_t{1} << (first[frame] % 64);
     }
     for (uint32_t w = 0; w < words; ++w)
-        for (int s = 0; s < 2; ++s) wanted[w][s] = chunk.stops[w][s] & ~wanted[w][s];
-    if (check_starts) keep_regions_with_starts(chunk, wanted, words, count);
+        for (int s = 0; s < 2; ++s) wanted[w][s] = scratch.stops[w][s] & ~wanted[w][s];
+    if (check_starts) keep_regions_with_starts(scratch, words, count);
     for (uint32_t frame = 0; frame < 6; ++frame)
         if (first[frame] != NO_MARK) wanted[first[frame] / 64][frame / 3] |= uint64_t{1} << (first[frame] % 64);
 
