@@ -158,6 +158,11 @@ const AllSpreadWeights SPREAD_WEIGHTS = make_spread_weights();
 
 void window_weights(int table_index, const char* residues, uint32_t n, uint32_t count, uint16_t* weights)
 {
+    // One window alone (one slide) is cheaper as fifteen plain lookups.
+    if (count == 1) {
+        weights[0] = static_cast<uint16_t>(window_weight(table_index, residues, n));
+        return;
+    }
     // Every residue from the first window's start to the last one's end adds
     // its weight to each window that holds it; a window reaching the end of a
     // stop-terminated region leaves the stop mark out, so the residues end
