@@ -494,13 +494,20 @@ Chunk* Pipeline::read_chunk()
             filling_ = nullptr;
             return last != nullptr ? hand_out(last, false) : nullptr;
         }
+        // Bases go straight into the chunk being filled where they fit.
+        reader_->out = filling_ != nullptr ? filling_->bases() + filling_->count : nullptr;
+        reader_->out_room = filling_ != nullptr ? chunk_bases_ - filling_->count : 0;
         const uint8_t* bases = nullptr;
         size_t count = 0;
         const SequenceEvent event = next_sequence_event(*reader_, &bases, &count);
         if (event == SEQUENCE_BASES) {
             bases_done_ += count;
-            pending_ = bases;
-            pending_count_ = count;
+            if (filling_ != nullptr && bases == filling_->bases() + filling_->count) {
+                filling_->count += count;
+            } else {
+                pending_ = bases;
+                pending_count_ = count;
+            }
             update_progress(progress_, bases_done_, proteins(), sequence_bytes_consumed(*reader_));
             if (output_failed()) {
                 // The output reports it.

@@ -213,8 +213,9 @@ int read_sequence(SequenceReader& reader, const uint8_t** bases, size_t* count)
         }
     const size_t length = static_cast<size_t>(stop - reader.next);
     if (!check_letters(reader, reader.next, length)) return SEQUENCE_ERROR;
-    *count = filter_bases(SEQUENCE_BASE_CODES, reader.next, length, reader.codes);
-    *bases = reader.codes;
+    uint8_t* codes = length <= reader.out_room ? reader.out : reader.codes;
+    *count = filter_bases(SEQUENCE_BASE_CODES, reader.next, length, codes);
+    *bases = codes;
     reader.at_line_start = stop[-1] == '\n';
     reader.next = stop;
     return *count > 0 ? SEQUENCE_BASES : READ_ON;
@@ -243,6 +244,8 @@ bool open_sequence_reader(SequenceReader& reader, const char* path)
     reader.letters = reader.other_letters = 0;
     reader.name[0] = 0;
     reader.error = nullptr;
+    reader.out = nullptr;
+    reader.out_room = 0;
     const bool standard_input = strcmp(path, "-") == 0;
     reader.owns_file = !standard_input;
     reader.file = standard_input ? stdin : fopen(path, "rb");

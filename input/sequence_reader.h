@@ -41,6 +41,10 @@ struct SequenceReader {
     char name[NAME_CAPACITY + 1];
     char error_text[NAME_CAPACITY + 96];
     const char* error;
+    // Where the next run of codes goes when it surely fits (there are never
+    // more codes than bytes read): `out_room` codes at `out`. Else to `codes`.
+    uint8_t* out;
+    size_t out_room;
     uint8_t codes[BLOCK_SIZE];
 };
 
@@ -50,8 +54,9 @@ bool open_sequence_reader(SequenceReader& reader, const char* path);
 
 // The next event. SEQUENCE_RECORD: a record begins, named
 // sequence_record_name(). SEQUENCE_BASES: *bases and *count give the next
-// run of codes (0-3 or BASE_UNKNOWN) of that record; a run never spans two
-// records and stays valid until the next call. SEQUENCE_END: the input ended
+// run of codes (0-3 or BASE_UNKNOWN) of that record, at reader.out or in the
+// reader's own buffer; a run never spans two records and, in the reader's
+// buffer, stays valid until the next call. SEQUENCE_END: the input ended
 // cleanly. SEQUENCE_ERROR: sequence_reader_error() tells why; every later
 // call gives SEQUENCE_ERROR again.
 SequenceEvent next_sequence_event(SequenceReader& reader, const uint8_t** bases, size_t* count);
