@@ -13,11 +13,13 @@
 // is where one thread would have it at the chunk's first base. See
 // find_lookback() for why that holds.
 //
-// Memory is fixed by the thread count N: 2N + 1 chunks in flight, each with
+// Memory is fixed by the thread count N: 2N + 1 chunks in flight (one per
+// worker, the one being filled, and one finished early per worker), each with
 // room for WORK_CHUNK_BASES bases, a lookback of up to LOOKBACK_LIMIT, 2 MiB of
 // output and 768 KiB of record starts and names (about 6 MiB in all), and a
-// Run per worker (11.5 MiB): under 24 MiB per thread, whatever the input.
-// Only what a chunk uses is touched; typical genomes take 1-2 MiB per thread.
+// Run per worker (11.5 MiB): at most 6 MiB + N x 23.5 MiB, whatever the
+// input. Only what a chunk uses is touched; typical genomes take 1-2 MiB per
+// thread.
 #pragma once
 
 #include <cstddef>

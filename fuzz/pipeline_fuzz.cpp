@@ -139,6 +139,7 @@ std::string records_of(Run& run, int& status, RunBases run_bases)
     run.format = &DIALOGUE_RECORDS;
     run.proteins_written = 0;
     status = run_bases();
+    write_records(run); // what the run gathered
     fflush(expected_records);
     run.output = nullptr;
     std::string records(static_cast<size_t>(ftell(expected_records)), '\0');
