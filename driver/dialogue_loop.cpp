@@ -1,5 +1,7 @@
 // The main loop: every base from the third on completes one codon on each
 // strand, and the two residues go to the frame buffers of phase e.
+#include <stdio_ext.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -74,6 +76,9 @@ bool progress_milestone(uint64_t bases, const Run& run)
 
 int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& files)
 {
+    // One thread writes the progress lines, a line every thousand bases:
+    // they need no lock.
+    __fsetlocking(stdout, FSETLOCKING_BYCALLER);
     start_base_stream(files.input);
     fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
     reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
