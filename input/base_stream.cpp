@@ -5,9 +5,10 @@
 
 namespace {
 
-// 64 KiB blocks: large enough that a read call is rare, small enough to stay
-// in the second-level cache together with the frame buffers.
-constexpr size_t BLOCK_SIZE = 1 << 16;
+// 128 KiB blocks: large enough that a read call is rare (2-3% faster than
+// 64 KiB here), small enough to stay in the second-level cache together with
+// a chunk's codon marks (256 KiB blocks were no faster).
+constexpr size_t BLOCK_SIZE = 1 << 17;
 uint8_t raw_block[BLOCK_SIZE];
 uint8_t base_block[BLOCK_SIZE];
 ByteSource source;

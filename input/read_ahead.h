@@ -19,7 +19,7 @@
 
 struct ReadAhead {
     static constexpr int SLOTS = 3;
-    static constexpr size_t SLOT_SIZE = 1 << 16;
+    static constexpr size_t SLOT_SIZE = 1 << 17; // 128 KiB: fewer hand-overs than 64 KiB, gzip read faster
     ByteSource* source;
     bool threaded;
     bool holding;           // the reading thread holds the block emptied % SLOTS
