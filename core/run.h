@@ -53,7 +53,7 @@ struct WindowScratch {
 // The fast path's working state (translate/codon_marks.h): it cuts the bases
 // of a call into chunks of CHUNK_BASES and finds the stop and start codons of
 // each chunk without translating it.
-constexpr uint32_t CHUNK_BASES = 8192; // a multiple of 64, below 2^14
+constexpr uint32_t CHUNK_BASES = 16320; // a multiple of 64, below 2^14
 
 // What a codon code (a short one: 2 bits per base, see codon_marks.h) means to
 // the fast path, derived from codon_pairs by reset_frame_buffers().
