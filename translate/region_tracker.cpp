@@ -99,24 +99,21 @@ void or_moved_on(WordPair* to, const WordPair* from, uint32_t words, uint32_t sh
 
 // Marks in `near` the bases with a stop 3, 6, ..., `enough` bases before them
 // in their frame, by doubling: `spread` marks 3 .. 3 * span bases after a
-// stop, and the bits of enough / 3 say which spans make up the whole reach.
+// stop, span doubling up to the largest power of 2 within enough / 3 codons;
+// that reach and the same moved on by the rest overlap to cover it all.
 void mark_near_stops(const Scratch& scratch, uint32_t words, uint32_t count, uint32_t enough)
 {
     WordPair* near = scratch.near;
     WordPair* spread = scratch.spread;
+    const uint32_t codons = enough / 3;
     for (uint32_t w = 0; w < words; ++w) near[w][0] = near[w][1] = spread[w][0] = spread[w][1] = 0;
+    if (codons == 0) return;
     or_moved_on(spread, scratch.stops, words, 3);
-    uint32_t span = 1, reached = 0; // near marks 3 .. 3 * reached bases after a stop
-    for (uint32_t codons = enough / 3;;) {
-        if (codons & 1) {
-            or_moved_on(near, spread, words, 3 * reached);
-            reached += span;
-        }
-        codons >>= 1;
-        if (codons == 0 || 3 * reached >= count) break;
-        or_moved_on(spread, spread, words, 3 * span);
-        span *= 2;
-    }
+    uint32_t span = 1;
+    for (; 2 * span <= codons && 3 * span < count; span *= 2) or_moved_on(spread, spread, words, 3 * span);
+    const uint32_t rest = codons - span < count ? codons - span : count; // moving on by count or more leaves nothing
+    for (uint32_t w = 0; w < words; ++w) store(near[w], load(spread[w]));
+    or_moved_on(near, spread, words, 3 * rest);
 }
 
 // Keeps in `wanted` only the stops whose region holds a start codon: looking
