@@ -47,14 +47,16 @@ size_t filter_bases(const std::array<uint8_t, 256>& table, const uint8_t* bytes,
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
     // Sixteen bytes are coded at once: with the case bit cleared a base is A,
     // C, G or T, and bits 1-2 of the byte XOR bits 2-3 give its code in either
-    // case (A 0x41, C 0x43, G 0x47, T 0x54). All sixteen codes are stored;
-    // the output moves on over the leading run of bases only. The byte that
-    // ends the run (a line end, mostly) goes through the table and the next
-    // load starts right after it, so a line end costs one extra step instead
-    // of sixteen table lookups. A chunk that starts with a non-base (a run of
-    // N, say) takes the table for all sixteen bytes.
+    // case (A 0x41, C 0x43, G 0x47, T 0x54). All sixteen codes are stored.
+    // Where one byte of the sixteen is skipped (a line end, mostly), the codes
+    // after it move down one place and fifteen are kept. Otherwise the output
+    // moves on over the leading run of bases only; the byte that ends the run
+    // goes through the table and the next load starts right after it. A chunk
+    // that starts with a non-base (a run of N, say) takes the table for all
+    // sixteen bytes.
     const __m128i case_bit = _mm_set1_epi8(0x20), two_bits = _mm_set1_epi8(3);
     const __m128i a = _mm_set1_epi8('A'), c = _mm_set1_epi8('C'), g = _mm_set1_epi8('G'), t = _mm_set1_epi8('T');
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     while (i + 16 <= length) {
         const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         const __m128i upper = _mm_andnot_si128(case_bit, raw);
@@ -69,6 +71,18 @@ size_t filter_bases(const std::array<uint8_t, 256>& table, const uint8_t* bytes,
             continue;
         }
         const unsigned run = static_cast<unsigned>(__builtin_ctz(~mask));
+        // One skipped byte among bases (a line end, mostly): the codes after
+        // it move down one place, and fifteen codes are kept.
+        const unsigned gaps = ~mask & 0xFFFF;
+        if ((gaps & (gaps - 1)) == 0 && table[bytes[i + run]] == BASE_SKIP) {
+            const __m128i before = _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(run)));
+            const __m128i moved = _mm_srli_si128(code, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count),
+                             _mm_or_si128(_mm_and_si128(before, code), _mm_andnot_si128(before, moved)));
+            count += 15;
+            i += 16;
+            continue;
+        }
         if (run == 0) {
             count += filter_bases_portable(table, bytes + i, 16, out + count);
             i += 16;
