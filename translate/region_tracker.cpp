@@ -131,17 +131,21 @@ void keep_regions_with_starts(const Scratch& scratch, uint32_t words, uint32_t c
     for (uint32_t w = 0; w < words; ++w) found[w][0] = found[w][1] = blocked[w][0] = blocked[w][1] = 0;
     or_moved_on(found, scratch.starts, words, 3);
     or_moved_on(blocked, scratch.stops, words, 3);
+    // Each round notes, as it goes, whether a wanted stop is still undecided.
     for (uint32_t shift = 3; shift < count; shift *= 2) {
-        Lanes undecided = and_not(load(wanted[0]), join(load(found[0]), load(blocked[0])));
-        for (uint32_t w = 1; w < words; ++w)
-            undecided = join(undecided, and_not(load(wanted[w]), join(load(found[w]), load(blocked[w]))));
-        if (!any(undecided)) break;
         const uint32_t q = shift / 64, r = shift % 64;
+        Lanes undecided = and_not(load(wanted[0]), join(load(found[0]), load(blocked[0])));
         for (uint32_t w = words; w-- > q;) {
             const Lanes stop_first = load(blocked[w]);
-            store(found[w], join(load(found[w]), and_not(moved(found, w, q, r), stop_first)));
-            store(blocked[w], join(stop_first, moved(blocked, w, q, r)));
+            const Lanes now_found = join(load(found[w]), and_not(moved(found, w, q, r), stop_first));
+            const Lanes now_blocked = join(stop_first, moved(blocked, w, q, r));
+            store(found[w], now_found);
+            store(blocked[w], now_blocked);
+            undecided = join(undecided, and_not(load(wanted[w]), join(now_found, now_blocked)));
         }
+        for (uint32_t w = 1; w < q && w < words; ++w)
+            undecided = join(undecided, and_not(load(wanted[w]), join(load(found[w]), load(blocked[w]))));
+        if (!any(undecided)) break;
     }
     for (uint32_t w = 0; w < words; ++w) {
         wanted[w][0] &= found[w][0];
