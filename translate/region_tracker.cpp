@@ -12,10 +12,10 @@
 // they are handled in that order. The walk visits only the stops that close
 // a region worth scanning, found a word at a time. The first region a frame
 // closes in a chunk may have begun before it: its new residues go to the
-// buffer and close_region() scans it. Every later one lies wholly in the chunk and is
-// scanned on demand (translate/lazy_translation.h); one shorter than the
-// minimum length, or (when the minimum length is small) one without a start
-// codon, cannot hold a protein and is not queued.
+// buffer and close_region() scans it. Every later one lies wholly in the
+// chunk and is scanned on demand (translate/lazy_translation.h); one shorter
+// than the minimum length, or (when the minimum length is small) one without
+// a start codon, cannot hold a protein and is not queued.
 #include "codon_marks.h"
 #include "frame_buffers.h"
 #include "genetic_code.h"
