@@ -139,6 +139,7 @@ private:
     void end_file(int status, const char* message);
     Chunk* take_chunk(const char* path);
     Chunk* hand_out(Chunk* chunk, bool finishes);
+    Chunk* hand_out_filling(bool finishes);
     Chunk* cut_inside_record(Chunk* chunk);
 
     const RunSettings& settings_;
@@ -400,6 +401,14 @@ Chunk* Pipeline::hand_out(Chunk* chunk, bool finishes)
     return chunk;
 }
 
+// Hands out the chunk being filled, if there is one; returns it or null.
+Chunk* Pipeline::hand_out_filling(bool finishes)
+{
+    Chunk* chunk = filling_;
+    filling_ = nullptr;
+    return chunk != nullptr ? hand_out(chunk, finishes) : nullptr;
+}
+
 // The chunk is full and its record goes on: the next chunk continues it,
 // after the lookback found in this one. Returns the next chunk.
 Chunk* Pipeline::cut_inside_record(Chunk* chunk)
@@ -490,9 +499,7 @@ Chunk* Pipeline::read_chunk()
         if (!file_open_) {
             if (open_next_file()) continue;
             input_done_ = true;
-            Chunk* last = filling_;
-            filling_ = nullptr;
-            return last != nullptr ? hand_out(last, false) : nullptr;
+            return hand_out_filling(false);
         }
         // Bases go straight into the chunk being filled where they fit.
         reader_->out = filling_ != nullptr ? filling_->bases() + filling_->count : nullptr;
@@ -531,17 +538,13 @@ Chunk* Pipeline::read_chunk()
         }
         if (event == SEQUENCE_END) {
             end_file(STATUS_NORMAL, nullptr);
-            Chunk* last = filling_;
-            filling_ = nullptr;
-            if (last != nullptr) return hand_out(last, true);
+            if (Chunk* last = hand_out_filling(true); last != nullptr) return last;
             continue;
         }
         // A read error: what was read before it is written, its last record
         // left open, as on one thread.
         end_file(STATUS_IO_ERROR, sequence_reader_error(*reader_));
-        Chunk* last = filling_;
-        filling_ = nullptr;
-        if (last != nullptr) return hand_out(last, false);
+        if (Chunk* last = hand_out_filling(false); last != nullptr) return last;
     }
 }
 

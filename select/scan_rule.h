@@ -62,20 +62,17 @@ struct BestWindow {
     uint32_t start, weight;
 };
 
-// Weighs the windows that start in [w.weighed_to, to) and puts each weight
-// at its start in `w.weight`; windows are weighed WINDOWS_AT_ONCE at a time.
+// Weighs up to WINDOWS_AT_ONCE windows together, those that start in
+// [first, to), into weights[0 ..); returns how many.
 template <class Region>
-void weigh_windows_to(int table_index, WindowScratch& w, Region& region, uint32_t to)
+uint32_t weigh_windows(int table_index, Region& region, uint32_t first, uint32_t to, uint16_t* weights)
 {
     const uint32_t length = region.length;
-    while (w.weighed_to < to) {
-        const uint32_t first = w.weighed_to;
-        const uint32_t count = to - first < WINDOWS_AT_ONCE ? to - first : WINDOWS_AT_ONCE;
-        const uint32_t reach = first + count - 1 + WINDOW_LENGTH;
-        const char* letters = region.residues(first, reach < length ? reach : length);
-        window_weights(table_index, letters + first, length - first, count, w.weight + first);
-        w.weighed_to = first + count;
-    }
+    const uint32_t count = to - first < WINDOWS_AT_ONCE ? to - first : WINDOWS_AT_ONCE;
+    const uint32_t reach = first + count - 1 + WINDOW_LENGTH;
+    const char* letters = region.residues(first, reach < length ? reach : length);
+    window_weights(table_index, letters + first, length - first, count, weights);
+    return count;
 }
 
 // The heaviest of the `count` (1 to FEW_SLIDES) weights from weights[0], the
@@ -117,7 +114,9 @@ template <class Region>
 BestWindow best_of_few_windows(int table_index, WindowScratch& w, Region& region, uint32_t from, uint32_t to)
 {
     if (w.weighed_to < from) w.weighed_to = from;
-    weigh_windows_to(table_index, w, region, to);
+    // Each weight at its window's start.
+    while (w.weighed_to < to)
+        w.weighed_to += weigh_windows(table_index, region, w.weighed_to, to, w.weight + w.weighed_to);
     const BestWindow best = heaviest(w.weight + from, to - from);
     return {from + best.start, best.weight};
 }
@@ -130,18 +129,13 @@ BestWindow best_of_few_windows(int table_index, WindowScratch& w, Region& region
 template <class Region>
 BestWindow best_window(int table_index, WindowScratch& w, Region& region, uint32_t from, uint32_t to)
 {
-    const uint32_t length = region.length;
     uint32_t head = w.head, tail = w.tail;
     while (head < tail && w.start[head] < from) ++head;
     if (w.weighed_to < from) w.weighed_to = from;
     while (w.weighed_to < to) {
-        // Up to WINDOWS_AT_ONCE new windows, weighed together.
         const uint32_t first = w.weighed_to;
-        const uint32_t count = to - first < WINDOWS_AT_ONCE ? to - first : WINDOWS_AT_ONCE;
-        const uint32_t reach = first + count - 1 + WINDOW_LENGTH;
-        const char* letters = region.residues(first, reach < length ? reach : length);
         uint16_t weights[WINDOWS_AT_ONCE];
-        window_weights(table_index, letters + first, length - first, count, weights);
+        const uint32_t count = weigh_windows(table_index, region, first, to, weights);
         for (uint32_t k = 0; k < count; ++k) {
             while (head < tail && w.weight[tail - 1] < weights[k]) --tail;
             w.start[tail] = first + k;

@@ -35,16 +35,24 @@ inline std::string read_stream(FILE* stream)
     return text;
 }
 
-// Runs ORFWEIGH_BINARY in `directory` with `answers` as its whole standard input.
-inline ProgramRun run_program(const std::filesystem::path& directory, const std::string& answers)
+// Runs ORFWEIGH_BINARY in `directory` as `orfweigh ARGUMENTS...` with `input`
+// as its whole standard input.
+inline ProgramRun run_command(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                              const std::string& input = "")
 {
     FILE* in = tmpfile();
     FILE* out = tmpfile();
     FILE* err = tmpfile();
     if (in == nullptr || out == nullptr || err == nullptr) abort();
-    fwrite(answers.data(), 1, answers.size(), in);
+    fwrite(input.data(), 1, input.size(), in);
     fflush(in);
     rewind(in);
+
+    std::vector<char*> argv;
+    static char program_name[] = "orfweigh";
+    argv.push_back(program_name);
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
 
     const pid_t child = fork();
     if (child == 0) {
@@ -52,7 +60,7 @@ inline ProgramRun run_program(const std::filesystem::path& directory, const std:
         dup2(fileno(in), STDIN_FILENO);
         dup2(fileno(out), STDOUT_FILENO);
         dup2(fileno(err), STDERR_FILENO);
-        execl(ORFWEIGH_BINARY, "orfweigh", static_cast<char*>(nullptr));
+        execv(ORFWEIGH_BINARY, argv.data());
         _exit(127);
     }
     int wait_status = 0;
@@ -63,6 +71,12 @@ inline ProgramRun run_program(const std::filesystem::path& directory, const std:
     run.out = read_stream(out);
     run.err = read_stream(err);
     return run;
+}
+
+// Runs the dialogue: no arguments, `answers` as the whole standard input.
+inline ProgramRun run_program(const std::filesystem::path& directory, const std::string& answers)
+{
+    return run_command(directory, {}, answers);
 }
 
 // One question and its answer in a conversation with the program.

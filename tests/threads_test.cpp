@@ -7,7 +7,6 @@
 // size, then on two and three threads with every chunk size of its row.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,32 +27,13 @@ namespace {
 ProgramRun run_with(const fs::path& directory, const std::vector<std::string>& arguments,
                     const std::string& chunk_bases = "")
 {
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    if (out == nullptr || err == nullptr) abort();
-    std::vector<char*> argv{const_cast<char*>("orfweigh")};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        const int nothing = open("/dev/null", O_RDONLY);
-        dup2(nothing, STDIN_FILENO);
-        dup2(fileno(out), STDOUT_FILENO);
-        dup2(fileno(err), STDERR_FILENO);
-        if (chunk_bases.empty())
-            unsetenv("ORFWEIGH_CHUNK_BASES");
-        else
-            setenv("ORFWEIGH_CHUNK_BASES", chunk_bases.c_str(), 1);
-        execv(ORFWEIGH_BINARY, argv.data());
-        _exit(127);
-    }
-    int wait_status = 0;
-    ProgramRun run;
-    if (child > 0 && waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
-        run.status = WEXITSTATUS(wait_status);
-    run.out = read_stream(out);
-    run.err = read_stream(err);
+    // The child inherits the setting; this process never reads it.
+    if (chunk_bases.empty())
+        unsetenv("ORFWEIGH_CHUNK_BASES");
+    else
+        setenv("ORFWEIGH_CHUNK_BASES", chunk_bases.c_str(), 1);
+    ProgramRun run = run_command(directory, arguments);
+    unsetenv("ORFWEIGH_CHUNK_BASES");
     return run;
 }
 

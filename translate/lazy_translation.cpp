@@ -90,17 +90,33 @@ struct StretchRegion {
     }
 };
 
+// Scans the stretch of codons from `from` up to the stop at `stop`. Its place
+// is the stop's less the region's bases, and `below` more on the reverse
+// strand.
+template <bool FORWARD>
+void scan_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
+                  uint64_t stop_position, uint64_t below)
+{
+    const uint32_t residues = (stop - from) / 3;
+    const uint32_t length = residues + 1;
+    if (length < settings.min_length || residues == 0) return;
+    StretchRegion<FORWARD> region{length,
+                                  residues,
+                                  from,
+                                  stop,
+                                  run.chunk.codes,
+                                  run.chunk.marks[FORWARD ? FORWARD_START : REVERSE_START],
+                                  FORWARD ? run.meaning.forward : run.meaning.reverse,
+                                  run.chunk.protein};
+    scan_with_rule(settings, run, frame, stop_position - 3 * uint64_t{length} - below, region);
+}
+
 } // namespace
 
 void scan_forward_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
                           uint64_t stop_position)
 {
-    const uint32_t residues = (stop - from) / 3;
-    const uint32_t length = residues + 1;
-    if (length < settings.min_length || residues == 0) return;
-    StretchRegion<true> region{length, residues, from, stop, run.chunk.codes, run.chunk.marks[FORWARD_START],
-                               run.meaning.forward, run.chunk.protein};
-    scan_with_rule(settings, run, frame, stop_position - 3 * uint64_t{length}, region);
+    scan_stretch<true>(settings, run, frame, from, stop, stop_position, 0);
 }
 
 void scan_reverse_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
@@ -109,11 +125,5 @@ void scan_reverse_stretch(const RunSettings& settings, Run& run, int frame, uint
     // N-terminus first: residue r is the codon at stop - 3 - 3r, and the stop
     // mark of the stop before `from` ends the region. It lies where
     // close_region() places a reverse region.
-    const uint32_t residues = (stop - from) / 3;
-    const uint32_t length = residues + 1;
-    if (length < settings.min_length || residues == 0) return;
-    StretchRegion<false> region{length, residues, from, stop, run.chunk.codes, run.chunk.marks[REVERSE_START],
-                                run.meaning.reverse, run.chunk.protein};
-    const uint64_t below = run.true_positions ? 3 : 1;
-    scan_with_rule(settings, run, frame, stop_position - 3 * uint64_t{length} - below, region);
+    scan_stretch<false>(settings, run, frame, from, stop, stop_position, run.true_positions ? 3 : 1);
 }

@@ -106,8 +106,11 @@ void mark_near_stops(const Scratch& scratch, uint32_t words, uint32_t count, uin
     WordPair* near = scratch.near;
     WordPair* spread = scratch.spread;
     const uint32_t codons = enough / 3;
-    for (uint32_t w = 0; w < words; ++w) near[w][0] = near[w][1] = spread[w][0] = spread[w][1] = 0;
-    if (codons == 0) return;
+    if (codons == 0) {
+        for (uint32_t w = 0; w < words; ++w) near[w][0] = near[w][1] = 0;
+        return;
+    }
+    for (uint32_t w = 0; w < words; ++w) spread[w][0] = spread[w][1] = 0;
     or_moved_on(spread, scratch.stops, words, 3);
     uint32_t span = 1;
     for (; 2 * span <= codons && 3 * span < count; span *= 2) or_moved_on(spread, spread, words, 3 * span);
