@@ -1,10 +1,12 @@
 #include "parallel_run.h"
 
 #include <stdio_ext.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,12 @@ namespace {
 constexpr size_t CHUNK_NAME_BYTES = size_t{1} << 19;
 constexpr size_t CHUNK_RECORDS = size_t{1} << 14;
 
+constexpr size_t HUGE_PAGE = size_t{2} << 20;        // as on x86-64 and most arm64 systems
+constexpr size_t LOOKBACK_IN_PAGE = size_t{128} << 10; // see Pipeline::start()
+static_assert(LOOKBACK_IN_PAGE + WORK_CHUNK_BASES + CHUNK_OUTPUT_BYTES <= HUGE_PAGE);
+
+struct Worker;
+
 struct RecordStart {
     size_t offset; // index in the chunk's bases of the record's first base
     size_t name;   // index in the chunk's names
@@ -50,10 +58,11 @@ struct Chunk {
     bool finishes = false;       // the chunk's last record ends with it
     std::vector<RecordStart> records;
     std::vector<char> names;
-    std::unique_ptr<uint8_t[]> storage; // LOOKBACK_LIMIT bases of lookback room, then the chunk's bases
+    uint8_t* storage = nullptr;         // LOOKBACK_LIMIT bases of lookback room, then the chunk's bases
+    const Worker* user = nullptr;       // the worker that filled it last
 
     // Filled by the worker.
-    std::unique_ptr<char[]> output; // CHUNK_OUTPUT_BYTES
+    char* output = nullptr; // CHUNK_OUTPUT_BYTES
     size_t output_used = 0;
     bool writes_directly = false; // the output went past its room, and straight out
     std::string messages;         // for standard error
@@ -61,7 +70,8 @@ struct Chunk {
     uint64_t long_regions = 0;
     bool done = false;
 
-    uint8_t* bases() { return storage.get() + LOOKBACK_LIMIT; }
+    uint8_t* bases() { return storage + LOOKBACK_LIMIT; }
+    const uint8_t* bases() const { return storage + LOOKBACK_LIMIT; }
 
     void start(const char* path)
     {
@@ -114,6 +124,11 @@ public:
     {
     }
 
+    ~Pipeline()
+    {
+        if (mapping_ != nullptr) munmap(mapping_, mapping_size_);
+    }
+
     bool start(int threads);
     // Waits for every chunk to be written, ends the threads and reports what
     // ended the reading; returns the status to end with.
@@ -129,18 +144,20 @@ public:
     void write_output(const char* bytes, size_t size);
 
 private:
+    char* map_chunk_memory(size_t size);
     void work(Worker& worker);
     void translate_chunk(Worker& worker, Chunk& chunk);
     void write_in_order(Chunk* chunk);
 
     // Reading, with input_mutex_ held.
-    Chunk* read_chunk();
+    Chunk* read_chunk(const Worker& worker);
     bool open_next_file();
     void end_file(int status, const char* message);
-    Chunk* take_chunk(const char* path);
+    Chunk* take_chunk(const Worker& worker, const char* path);
     Chunk* hand_out(Chunk* chunk, bool finishes);
     Chunk* hand_out_filling(bool finishes);
-    Chunk* cut_inside_record(Chunk* chunk);
+    void cut_inside_record(const Chunk& chunk);
+    Chunk* continue_record(const Worker& worker, const char* path);
 
     const RunSettings& settings_;
     Run& run_;
@@ -149,6 +166,8 @@ private:
     const int file_count_;
     size_t chunk_bases_ = WORK_CHUNK_BASES;
 
+    void* mapping_ = nullptr; // the chunks' storage and output
+    size_t mapping_size_ = 0;
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::vector<std::unique_ptr<Worker>> workers_;
 
@@ -159,6 +178,13 @@ private:
     bool file_open_ = false;
     bool input_done_ = false;
     Chunk* filling_ = nullptr;           // the chunk being filled
+    // The record cut at the end of the last chunk, which the next chunk
+    // continues; the worker that fills that chunk takes it (see take_chunk()).
+    bool cut_record_ = false;
+    std::string cut_name_;
+    Lookback cut_lookback_ = {};
+    size_t cut_lookback_count_ = 0;
+    std::unique_ptr<uint8_t[]> cut_lookback_bases_; // LOOKBACK_LIMIT
     const uint8_t* pending_ = nullptr;   // bases of the last event not yet in a chunk
     size_t pending_count_ = 0;
     uint64_t bases_done_ = 0;
@@ -186,14 +212,14 @@ ssize_t write_chunk_output(void* cookie, const char* bytes, size_t size)
     Chunk& chunk = *worker.chunk;
     if (!chunk.writes_directly && chunk.output_used + size > CHUNK_OUTPUT_BYTES) {
         worker.pipeline->wait_for_turn(chunk.number);
-        worker.pipeline->write_output(chunk.output.get(), chunk.output_used);
+        worker.pipeline->write_output(chunk.output, chunk.output_used);
         chunk.output_used = 0;
         chunk.writes_directly = true;
     }
     if (chunk.writes_directly) {
         worker.pipeline->write_output(bytes, size);
     } else {
-        memcpy(chunk.output.get() + chunk.output_used, bytes, size);
+        memcpy(chunk.output + chunk.output_used, bytes, size);
         chunk.output_used += size;
     }
     return static_cast<ssize_t>(size);
@@ -216,20 +242,50 @@ FILE* open_chunk_stream(Worker& worker, cookie_write_function_t* write)
     return stream;
 }
 
+// The chunks' memory, in one mapping aligned to a huge page; null if it
+// cannot be had. It asks for huge pages: a chunk's memory is first touched
+// within the run, and where first touches are slow (some 10 us per 4 KiB
+// page in a virtual machine, a tenth of the translating time at two threads)
+// a huge page costs one fault for 2 MiB.
+char* Pipeline::map_chunk_memory(size_t size)
+{
+    void* mapped = mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    mapping_ = mapped;
+    mapping_size_ = size + HUGE_PAGE;
+    char* memory = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(mapped) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+#ifdef MADV_HUGEPAGE
+    madvise(memory, size, MADV_HUGEPAGE); // only advice: without it, 4 KiB pages
+#endif
+    return memory;
+}
+
 bool Pipeline::start(int threads)
 {
     static SequenceReader reader;
     reader_ = &reader;
     chunk_bases_ = chunk_bases();
+    cut_lookback_bases_.reset(new (std::nothrow) uint8_t[LOOKBACK_LIMIT]);
+    if (cut_lookback_bases_ == nullptr) return false;
     // Each worker's chunk, the one being filled, and one finished early per
     // worker.
     const int chunk_count = 2 * threads + 1;
+    // Each chunk has a huge page for its bases and output room: the bases
+    // begin LOOKBACK_IN_PAGE into it, so that a typical lookback shares it
+    // too, and the output room follows them. A longer lookback, up to
+    // LOOKBACK_LIMIT, reaches into the pages before, which only it touches.
+    if (chunk_bases_ > SIZE_MAX / 8 / static_cast<size_t>(chunk_count)) return false;
+    const size_t bases_room = (chunk_bases_ + 63) / 64 * 64;
+    const size_t before = (LOOKBACK_LIMIT - LOOKBACK_IN_PAGE + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    const size_t stride =
+        before + (LOOKBACK_IN_PAGE + bases_room + CHUNK_OUTPUT_BYTES + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    char* memory = map_chunk_memory(static_cast<size_t>(chunk_count) * stride);
+    if (memory == nullptr) return false;
     for (int i = 0; i < chunk_count; ++i) {
         auto chunk = std::make_unique<Chunk>();
-        // Left uninitialized: pages are taken as they are written.
-        chunk->storage.reset(new (std::nothrow) uint8_t[LOOKBACK_LIMIT + chunk_bases_]);
-        chunk->output.reset(new (std::nothrow) char[CHUNK_OUTPUT_BYTES]);
-        if (chunk->storage == nullptr || chunk->output == nullptr) return false;
+        uint8_t* bases = reinterpret_cast<uint8_t*>(memory + i * stride + before + LOOKBACK_IN_PAGE);
+        chunk->storage = bases - LOOKBACK_LIMIT;
+        chunk->output = reinterpret_cast<char*>(bases + bases_room);
         chunk->names.reserve(CHUNK_NAME_BYTES);
         chunk->records.reserve(CHUNK_RECORDS);
         free_.push_back(chunk.get());
@@ -288,7 +344,7 @@ void Pipeline::work(Worker& worker)
         Chunk* chunk;
         {
             std::lock_guard<std::mutex> lock(input_mutex_);
-            chunk = read_chunk();
+            chunk = read_chunk(worker);
         }
         if (chunk == nullptr) return;
         translate_chunk(worker, *chunk);
@@ -364,7 +420,7 @@ void Pipeline::write_in_order(Chunk* chunk)
     while (!unwritten_.empty() && unwritten_.front()->done) {
         Chunk* head = unwritten_.front();
         lock.unlock();
-        write_output(head->output.get(), head->output_used);
+        write_output(head->output, head->output_used);
         // After a failed write the run ends, as on one thread, with the
         // messages up to it.
         if (!failed_.load() && !head->messages.empty())
@@ -380,14 +436,21 @@ void Pipeline::write_in_order(Chunk* chunk)
     writing_ = false;
 }
 
-Chunk* Pipeline::take_chunk(const char* path)
+// Takes a free chunk for `worker` to fill: the one it filled last if free,
+// whose memory is likely still in its core's cache, else the latest freed.
+Chunk* Pipeline::take_chunk(const Worker& worker, const char* path)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     chunk_written_.wait(lock, [this] { return !free_.empty(); });
-    Chunk* chunk = free_.back();
+    size_t pick = free_.size() - 1;
+    for (size_t i = 0; i < free_.size(); ++i)
+        if (free_[i]->user == &worker) pick = i;
+    Chunk* chunk = free_[pick];
+    free_[pick] = free_.back();
     free_.pop_back();
     lock.unlock();
     chunk->start(path);
+    chunk->user = &worker;
     return chunk;
 }
 
@@ -409,34 +472,44 @@ Chunk* Pipeline::hand_out_filling(bool finishes)
     return chunk != nullptr ? hand_out(chunk, finishes) : nullptr;
 }
 
-// The chunk is full and its record goes on: the next chunk continues it,
-// after the lookback found in this one. Returns the next chunk.
-Chunk* Pipeline::cut_inside_record(Chunk* chunk)
+// The chunk is full and its record goes on: keeps the lookback found in it
+// for the chunk that continues the record.
+void Pipeline::cut_inside_record(const Chunk& chunk)
 {
-    Chunk* next = take_chunk(chunk->file);
     // The record's bases at hand: from its start in this chunk, or from this
     // chunk's own lookback.
     const uint8_t* record_bases;
     uint64_t first_position;
     const char* name;
-    if (!chunk->records.empty()) {
-        record_bases = chunk->bases() + chunk->records.back().offset;
+    if (!chunk.records.empty()) {
+        record_bases = chunk.bases() + chunk.records.back().offset;
         first_position = 1;
-        name = chunk->names.data() + chunk->records.back().name;
+        name = chunk.names.data() + chunk.records.back().name;
     } else {
-        record_bases = chunk->bases() - chunk->lookback;
-        first_position = chunk->lookback_start;
-        name = chunk->names.data();
+        record_bases = chunk.bases() - chunk.lookback;
+        first_position = chunk.lookback_start;
+        name = chunk.names.data();
     }
-    const size_t at_hand = static_cast<size_t>(chunk->bases() + chunk->count - record_bases);
-    const Lookback lookback = find_lookback(run_.codon_pairs, record_bases, at_hand, first_position);
-    const size_t skipped = static_cast<size_t>(lookback.start - first_position);
+    const size_t at_hand = static_cast<size_t>(chunk.bases() + chunk.count - record_bases);
+    cut_lookback_ = find_lookback(run_.codon_pairs, record_bases, at_hand, first_position);
+    const size_t skipped = static_cast<size_t>(cut_lookback_.start - first_position);
+    cut_lookback_count_ = at_hand - skipped;
+    memcpy(cut_lookback_bases_.get(), record_bases + skipped, cut_lookback_count_);
+    cut_name_ = name;
+    cut_record_ = true;
+}
+
+// Starts the chunk that continues the record cut at the last chunk's end.
+Chunk* Pipeline::continue_record(const Worker& worker, const char* path)
+{
+    Chunk* next = take_chunk(worker, path);
     next->continues = true;
-    next->add_name(name);
-    next->lookback_start = lookback.start;
-    next->lookback = at_hand - skipped;
-    next->skipped_frames = lookback.skipped_frames;
-    memcpy(next->bases() - next->lookback, record_bases + skipped, next->lookback);
+    next->add_name(cut_name_.c_str());
+    next->lookback_start = cut_lookback_.start;
+    next->lookback = cut_lookback_count_;
+    next->skipped_frames = cut_lookback_.skipped_frames;
+    memcpy(next->bases() - next->lookback, cut_lookback_bases_.get(), next->lookback);
+    cut_record_ = false;
     return next;
 }
 
@@ -472,21 +545,24 @@ void Pipeline::end_file(int status, const char* message)
 // statuses: reads on until a chunk is ready and returns it, handed out; null
 // once the input is done. A message that ends the reading is printed when
 // every chunk before it is written.
-Chunk* Pipeline::read_chunk()
+Chunk* Pipeline::read_chunk(const Worker& worker)
 {
     for (;;) {
         if (input_done_) return nullptr;
         const char* path = file_index_ >= 0 && file_index_ < file_count_ ? files_[file_index_] : nullptr;
         while (pending_count_ > 0) {
-            if (filling_ == nullptr) {
+            if (filling_ == nullptr && cut_record_) {
+                filling_ = continue_record(worker, path);
+            } else if (filling_ == nullptr) {
                 // The reader begins every record with its start; this is only for safety.
-                filling_ = take_chunk(path);
+                filling_ = take_chunk(worker, path);
                 filling_->records.push_back(RecordStart{0, 0});
                 filling_->add_name(sequence_record_name(*reader_));
             }
             if (filling_->count == chunk_bases_) {
                 Chunk* full = filling_;
-                filling_ = cut_inside_record(full);
+                filling_ = nullptr;
+                cut_inside_record(*full);
                 return hand_out(full, false);
             }
             const size_t room = chunk_bases_ - filling_->count;
@@ -530,7 +606,7 @@ Chunk* Pipeline::read_chunk()
                 full = filling_;
                 filling_ = nullptr;
             }
-            if (filling_ == nullptr) filling_ = take_chunk(path);
+            if (filling_ == nullptr) filling_ = take_chunk(worker, path);
             filling_->records.push_back(RecordStart{filling_->count, filling_->names.size()});
             filling_->add_name(sequence_record_name(*reader_));
             if (full != nullptr) return hand_out(full, true);

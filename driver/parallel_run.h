@@ -15,11 +15,13 @@
 //
 // Memory is fixed by the thread count N: 2N + 1 chunks in flight (one per
 // worker, the one being filled, and one finished early per worker), each with
-// room for WORK_CHUNK_BASES bases, a lookback of up to LOOKBACK_LIMIT, 2 MiB of
-// output and 768 KiB of record starts and names (about 6 MiB in all), and a
-// Run per worker (11.5 MiB): at most 6 MiB + N x 23.5 MiB, whatever the
-// input. Only what a chunk uses is touched; typical genomes take 1-2 MiB per
-// thread.
+// room for WORK_CHUNK_BASES bases, a lookback of up to LOOKBACK_LIMIT and
+// 1.5 MiB of output (5 MiB with alignment), and 768 KiB of record starts and
+// names; a Run per worker (11.5 MiB); and the lookback of the last cut
+// (3 MiB) and 2 MiB of alignment: at most 11 MiB + N x 23.5 MiB, whatever
+// the input. Only what is used is touched, but in huge pages where the
+// system has them: a chunk's bases and output room share one 2 MiB page,
+// resident whole once used, so two threads take about 16 MiB.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +35,10 @@
 // more CPU time than these, and 64 Ki-base ones a little more.
 constexpr size_t WORK_CHUNK_BASES = size_t{1} << 18;
 
-// Output a chunk holds in memory, about 8 times what typical answers write
+// Output a chunk holds in memory, 6 to 8 times what typical answers write
 // for it. A worker whose chunk writes more waits until every chunk before it
 // is written, then writes the rest straight out.
-constexpr size_t CHUNK_OUTPUT_BYTES = size_t{2} << 20;
+constexpr size_t CHUNK_OUTPUT_BYTES = size_t{1536} << 10;
 
 // The longest lookback: enough for every frame to hold a whole region of the
 // longest length kept, or to show that it has none (see find_lookback()).

@@ -165,7 +165,7 @@ const ThreadCase THREAD_CASES[] = {
      {"1000", "65536", "1000003", ""}, 0},
     {"ExclusionsAndOtherCode", [] { return many_records(6); }, with(PERMISSIVE, {"-x", "W,C", "-g", "11"}),
      {"17", "2048", ""}, 0},
-    // Over 2 MiB of output from one chunk: the worker writes straight out.
+    // More output from one chunk than it holds: the worker writes straight out.
     // (ATGAAATAGTTAA has stops in all six frames.)
     {"OutputBeyondChunkRoom", [] { return record("mk", repeat("ATGAAATAGTTAA", 300000)); }, PERMISSIVE,
      {"1000000", "3600000", ""}, 0},
