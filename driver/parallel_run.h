@@ -21,7 +21,7 @@
 // (3 MiB) and 2 MiB of alignment: at most 11 MiB + N x 23.5 MiB, whatever
 // the input. Only what is used is touched, but in huge pages where the
 // system has them: a chunk's bases and output room share one 2 MiB page,
-// resident whole once used, so two threads take about 16 MiB.
+// resident whole once used: two threads take 10 to 14 MiB.
 #pragma once
 
 #include <cstddef>
