@@ -245,8 +245,8 @@ FILE* open_chunk_stream(Worker& worker, cookie_write_function_t* write)
 // The chunks' memory, in one mapping aligned to a huge page; null if it
 // cannot be had. It asks for huge pages: a chunk's memory is first touched
 // within the run, and where first touches are slow (some 10 us per 4 KiB
-// page in a virtual machine, a tenth of the translating time at two threads)
-// a huge page costs one fault for 2 MiB.
+// page on the virtual machines measured, about 3 ms of a 90 ms run at two
+// threads) a huge page costs one fault for 2 MiB.
 char* Pipeline::map_chunk_memory(size_t size)
 {
     void* mapped = mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
