@@ -157,6 +157,58 @@ TEST_F(DialogueMends, MessagesInOrderInACombinedLog)
     EXPECT_EQ(run.out, EUKARYOTIC_DIALOGUE + progress_up_to(23000, 0) + OVERFLOW_MESSAGE);
 }
 
+// The output file is standard output, a pipe (as with "/dev/stdout | tee"):
+// records and console text share it, each going out as its own stream's
+// buffer fills. Every record arrives whole and in order, and every console
+// line whole.
+TEST_F(DialogueMends, OutputFileSharedWithStandardOutput)
+{
+    write_file(directory.path / "lambda.txt", lambda);
+    write_file(directory.path / "answers", "lambda.txt /dev/stdout" + ANSWERS_AFTER_NAMES);
+    int log[2];
+    ASSERT_EQ(pipe(log), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.path.c_str()) != 0) _exit(126);
+        const int in = open("answers", O_RDONLY);
+        dup2(in, STDIN_FILENO);
+        dup2(log[1], STDOUT_FILENO);
+        close(log[0]);
+        close(log[1]);
+        execl(ORFWEIGH_BINARY, "orfweigh", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(log[1]);
+    std::string out;
+    char buffer[65536];
+    for (ssize_t got; (got = read(log[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
+    close(log[0]);
+    int wait_status = 0;
+    ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+    ASSERT_TRUE(WIFEXITED(wait_status));
+    EXPECT_EQ(WEXITSTATUS(wait_status), 0);
+
+    // The questions come first; take out every console line after them,
+    // wherever the streams' buffers put it: the output file is left, byte
+    // for byte.
+    ASSERT_TRUE(out.starts_with(DIALOGUE)) << out.substr(0, 300);
+    std::string records = out.substr(DIALOGUE.size());
+    const auto take_out = [&](const std::string& line) {
+        const size_t at = records.find(line);
+        ASSERT_NE(at, std::string::npos) << "missing: " << line;
+        records.erase(at, line.size());
+    };
+    take_out(BEGIN);
+    for (uint64_t bases = 1000; bases <= 48000; bases += 1000) {
+        const std::string head = "Read " + std::to_string(bases) + " bases - wrote ";
+        const size_t at = records.find(head);
+        ASSERT_NE(at, std::string::npos) << head;
+        take_out(progress(bases, std::stoull(records.substr(at + head.size()))));
+    }
+    take_out(done(48502, 178));
+    EXPECT_EQ(records, expected);
+}
+
 // A standard output that cannot be written is an error, as in coreutils.
 TEST_F(DialogueMends, FailedStandardOutput)
 {
