@@ -331,17 +331,28 @@ TEST(CodonMarks, VectorPathMatchesPortableOnLongInputs)
     for (const std::string& residues : tables) {
         fill_codon_pairs(residues.data(), run.codon_pairs);
         fill_codon_meaning(run.codon_pairs, run.meaning);
+        // Chunks of known bases take a shorter way than those with an
+        // unknown one: all known, unknown bases anywhere, and one unknown
+        // base at each place that matters (the first two, a vector's first
+        // and last lane, the tail).
         for (uint32_t count : {1u, 2u, 3u, 15u, 16u, 17u, 18u, 63u, 64u, 65u, 1000u, CHUNK_BASES - 1, CHUNK_BASES}) {
-            std::vector<uint8_t> bases(count);
-            for (auto& base : bases) base = static_cast<uint8_t>(rng() % 5);
-            const unsigned codon = (rng() % 5) << 6 | (rng() % 5) << 3 | rng() % 5;
-            mark_codons(run.meaning, bases.data(), count, codon, run.chunk);
-            mark_codons_portable(run.meaning, bases.data(), count, codon, portable);
-            const uint32_t padded = (count + 63) / 64 * 64;
-            ASSERT_EQ(std::string(reinterpret_cast<char*>(run.chunk.codes), padded),
-                      std::string(reinterpret_cast<char*>(portable.codes), padded)) << count;
-            for (unsigned kind = 0; kind < MARK_KINDS; ++kind)
-                for (uint32_t w = 0; w < padded / 64; ++w) ASSERT_EQ(run.chunk.marks[kind][w], portable.marks[kind][w]);
+            constexpr uint32_t NONE = UINT32_MAX, ANYWHERE = UINT32_MAX - 1;
+            for (const uint32_t at : {NONE, ANYWHERE, 0u, 1u, 2u, 17u, count / 2, count - 1, count - 17}) {
+                if (at < NONE - 1 && at >= count) continue;
+                std::vector<uint8_t> bases(count);
+                for (auto& base : bases) base = static_cast<uint8_t>(at == ANYWHERE ? rng() % 5 : rng() % 4);
+                if (at < count) bases[at] = BASE_N;
+                const unsigned codon = (rng() % 5) << 6 | (rng() % 5) << 3 | rng() % 5;
+                mark_codons(run.meaning, bases.data(), count, codon, run.chunk);
+                mark_codons_portable(run.meaning, bases.data(), count, codon, portable);
+                const uint32_t padded = (count + 63) / 64 * 64;
+                ASSERT_EQ(std::string(reinterpret_cast<char*>(run.chunk.codes), padded),
+                          std::string(reinterpret_cast<char*>(portable.codes), padded))
+                    << count << " bases, unknown at " << at;
+                for (unsigned kind = 0; kind < MARK_KINDS; ++kind)
+                    for (uint32_t w = 0; w < padded / 64; ++w)
+                        ASSERT_EQ(run.chunk.marks[kind][w], portable.marks[kind][w]) << count << ", " << at;
+            }
         }
     }
 }

@@ -82,6 +82,15 @@ inline __m128i code_sixteen(const uint8_t* third)
     return _mm_or_si128(known, unknown);
 }
 
+// The same where bases[i - 2 .. i] are all known (0-3): fewer steps.
+inline __m128i known_code_sixteen(const uint8_t* third)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third - 2));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third - 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a, 4), _mm_slli_epi16(b, 2)), c);
+}
+
 // Bit i set where code i is one of the first N of `values`.
 template <unsigned N>
 inline uint64_t matches(__m128i codes, const __m128i* values)
@@ -103,19 +112,17 @@ void mark_words(const CodonMeaning& meaning, const uint8_t* codes, uint32_t word
         for (unsigned k = 0; k < 4; ++k)
             values[kind][k] = _mm_set1_epi8(static_cast<char>(count == 0 ? NO_CODON : meaning.codes[kind][k < count ? k : 0]));
     }
+    // Each sixteen codes give a 16-bit piece of each word (x86 is little-endian).
     for (uint32_t w = 0; w < words; ++w) {
-        uint64_t forward_stop = 0, reverse_stop = 0, forward_start = 0, reverse_start = 0;
         for (unsigned quarter = 0; quarter < 4; ++quarter) {
             const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(codes + 64 * w + 16 * quarter));
-            forward_stop |= matches<STOPS>(sixteen, values[FORWARD_STOP]) << (16 * quarter);
-            reverse_stop |= matches<STOPS>(sixteen, values[REVERSE_STOP]) << (16 * quarter);
-            forward_start |= matches<STARTS>(sixteen, values[FORWARD_START]) << (16 * quarter);
-            reverse_start |= matches<STARTS>(sixteen, values[REVERSE_START]) << (16 * quarter);
+            const uint16_t pieces[MARK_KINDS] = {static_cast<uint16_t>(matches<STOPS>(sixteen, values[FORWARD_STOP])),
+                                                 static_cast<uint16_t>(matches<STOPS>(sixteen, values[REVERSE_STOP])),
+                                                 static_cast<uint16_t>(matches<STARTS>(sixteen, values[FORWARD_START])),
+                                                 static_cast<uint16_t>(matches<STARTS>(sixteen, values[REVERSE_START]))};
+            for (unsigned kind = 0; kind < MARK_KINDS; ++kind)
+                memcpy(reinterpret_cast<uint16_t*>(&chunk.marks[kind][w]) + quarter, &pieces[kind], 2);
         }
-        chunk.marks[FORWARD_STOP][w] = forward_stop;
-        chunk.marks[REVERSE_STOP][w] = reverse_stop;
-        chunk.marks[FORWARD_START][w] = forward_start;
-        chunk.marks[REVERSE_START][w] = reverse_start;
     }
 }
 
@@ -160,8 +167,18 @@ void mark_codons(const CodonMeaning& meaning, const uint8_t* bases, uint32_t cou
     // reads bases[i - 2 .. i + 16) and so stays within bases[0 .. count).
     const uint32_t head = count < 2 ? count : 2;
     code_bases_portable(bases, head, codon, codes);
+    // Most chunks hold known bases only: their codes take fewer steps. Bit 2
+    // of any base read marks an unknown one; then the chunk's codes are made
+    // again the long way.
     uint32_t i = head;
-    for (; i + 16 <= count; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i), code_sixteen(bases + i));
+    __m128i seen = _mm_set1_epi8(static_cast<char>(head == 2 ? bases[0] | bases[1] : 0));
+    for (; i + 16 <= count; i += 16) {
+        seen = _mm_or_si128(seen, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bases + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i), known_code_sixteen(bases + i));
+    }
+    if (_mm_movemask_epi8(_mm_slli_epi16(seen, 5)) != 0)
+        for (i = head; i + 16 <= count; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i), code_sixteen(bases + i));
     for (; i < count; ++i) codes[i] = short_codon_code(bases[i - 2], bases[i - 1], bases[i]);
     pad_codes(codes, count);
 
