@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +32,7 @@ namespace {
 constexpr size_t CHUNK_NAME_BYTES = size_t{1} << 19;
 constexpr size_t CHUNK_RECORDS = size_t{1} << 14;
 
-constexpr size_t HUGE_PAGE = size_t{2} << 20;        // as on x86-64 and most arm64 systems
+constexpr size_t HUGE_PAGE = size_t{2} << 20;          // as on x86-64 and most arm64 systems
 constexpr size_t LOOKBACK_IN_PAGE = size_t{128} << 10; // see Pipeline::start()
 static_assert(LOOKBACK_IN_PAGE + WORK_CHUNK_BASES + CHUNK_OUTPUT_BYTES <= HUGE_PAGE);
 
@@ -58,8 +58,8 @@ struct Chunk {
     bool finishes = false;       // the chunk's last record ends with it
     std::vector<RecordStart> records;
     std::vector<char> names;
-    uint8_t* storage = nullptr;         // LOOKBACK_LIMIT bases of lookback room, then the chunk's bases
-    const Worker* user = nullptr;       // the worker that filled it last
+    uint8_t* storage = nullptr;   // LOOKBACK_LIMIT bases of lookback room, then the chunk's bases
+    const Worker* user = nullptr; // the worker that filled it last
 
     // Filled by the worker.
     char* output = nullptr; // CHUNK_OUTPUT_BYTES
@@ -253,7 +253,8 @@ char* Pipeline::map_chunk_memory(size_t size)
     if (mapped == MAP_FAILED) return nullptr;
     mapping_ = mapped;
     mapping_size_ = size + HUGE_PAGE;
-    char* memory = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(mapped) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    char* memory = reinterpret_cast<char*>(start);
 #ifdef MADV_HUGEPAGE
     madvise(memory, size, MADV_HUGEPAGE); // only advice: without it, 4 KiB pages
 #endif

@@ -22,7 +22,9 @@ const fs::path EXAMPLES = fs::path(ORFWEIGH_SOURCE_DIR) / "examples";
 
 // How the three standard streams of a run are set up.
 enum class Input { PIPE, FILE };       // standard input: a pipe, or a regular file
-enum class Output { SEPARATE, SHARED, FULL }; // stdout and stderr apart, in one log, or stdout on /dev/full
+// stdout and stderr apart, in one log, stdout on /dev/full, or stdout a pipe
+// (with Input::FILE only: the pipe is read once the input is written)
+enum class Output { SEPARATE, SHARED, FULL, PIPE };
 
 struct Outcome {
     std::string out; // standard output; with SHARED, the whole log
@@ -36,8 +38,9 @@ Outcome run_dialogue(const fs::path& directory, const std::string& input, Input 
     const fs::path in_path = directory / "stdin.bytes", out_path = directory / "stdout.log",
                    err_path = directory / "stderr.log";
     write_file(in_path, input);
-    int feed[2] = {-1, -1};
+    int feed[2] = {-1, -1}, log[2] = {-1, -1};
     if (in_kind == Input::PIPE && pipe(feed) != 0) abort();
+    if (out_kind == Output::PIPE && pipe(log) != 0) abort();
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(directory.c_str()) != 0) _exit(126);
@@ -49,10 +52,14 @@ Outcome run_dialogue(const fs::path& directory, const std::string& input, Input 
             const int fd = open(in_path.c_str(), O_RDONLY);
             dup2(fd, STDIN_FILENO);
         }
-        const int out = open(out_kind == Output::FULL ? "/dev/full" : out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = out_kind == Output::PIPE
+                            ? log[1]
+                            : open(out_kind == Output::FULL ? "/dev/full" : out_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = out_kind == Output::SHARED ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        if (out_kind == Output::PIPE) close(log[0]), close(log[1]);
         execl(ORFWEIGH_BINARY, "orfweigh", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -66,10 +73,17 @@ Outcome run_dialogue(const fs::path& directory, const std::string& input, Input 
         }
         close(feed[1]);
     }
-    int wait_status = 0;
     Outcome outcome;
+    if (out_kind == Output::PIPE) {
+        close(log[1]);
+        char block[65536];
+        for (ssize_t got; (got = read(log[0], block, sizeof block)) > 0;)
+            outcome.out.append(block, static_cast<size_t>(got));
+        close(log[0]);
+    }
+    int wait_status = 0;
     if (waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
-    if (out_kind != Output::FULL) outcome.out = read_file(out_path);
+    if (out_kind == Output::SEPARATE || out_kind == Output::SHARED) outcome.out = read_file(out_path);
     if (out_kind != Output::SHARED) outcome.err = read_file(err_path);
     return outcome;
 }
@@ -164,35 +178,15 @@ TEST_F(DialogueMends, MessagesInOrderInACombinedLog)
 TEST_F(DialogueMends, OutputFileSharedWithStandardOutput)
 {
     write_file(directory.path / "lambda.txt", lambda);
-    write_file(directory.path / "answers", "lambda.txt /dev/stdout" + ANSWERS_AFTER_NAMES);
-    int log[2];
-    ASSERT_EQ(pipe(log), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.path.c_str()) != 0) _exit(126);
-        const int in = open("answers", O_RDONLY);
-        dup2(in, STDIN_FILENO);
-        dup2(log[1], STDOUT_FILENO);
-        close(log[0]);
-        close(log[1]);
-        execl(ORFWEIGH_BINARY, "orfweigh", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(log[1]);
-    std::string out;
-    char buffer[65536];
-    for (ssize_t got; (got = read(log[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
-    close(log[0]);
-    int wait_status = 0;
-    ASSERT_EQ(waitpid(child, &wait_status, 0), child);
-    ASSERT_TRUE(WIFEXITED(wait_status));
-    EXPECT_EQ(WEXITSTATUS(wait_status), 0);
+    const Outcome run = run_dialogue(directory.path, "lambda.txt /dev/stdout" + ANSWERS_AFTER_NAMES,
+                                     Input::FILE, Output::PIPE);
+    EXPECT_EQ(run.status, 0) << run.err;
 
     // The questions come first; take out every console line after them,
     // wherever the streams' buffers put it: the output file is left, byte
     // for byte.
-    ASSERT_TRUE(out.starts_with(DIALOGUE)) << out.substr(0, 300);
-    std::string records = out.substr(DIALOGUE.size());
+    ASSERT_TRUE(run.out.starts_with(DIALOGUE)) << run.out.substr(0, 300);
+    std::string records = run.out.substr(DIALOGUE.size());
     const auto take_out = [&](const std::string& line) {
         const size_t at = records.find(line);
         ASSERT_NE(at, std::string::npos) << "missing: " << line;

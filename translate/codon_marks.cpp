@@ -66,29 +66,43 @@ void mark_words_portable(const CodonMeaning& meaning, const uint8_t* codes, uint
 
 #ifdef ORFWEIGH_SSE2_MARKS
 
+// The three bases of sixteen codons: a = bases[i - 2], b = bases[i - 1],
+// c = bases[i], for i = third .. third + 15.
+struct SixteenCodons {
+    __m128i a, b, c;
+};
+
+inline SixteenCodons load_codons(const uint8_t* third)
+{
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(third - 2)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(third - 1)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(third))};
+}
+
+// a << 4 | b << 2 | c in each byte. Base codes are at most 4, so the 16-bit
+// shifts never carry a bit into the next byte.
+inline __m128i join_bases(__m128i a, __m128i b, __m128i c)
+{
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a, 4), _mm_slli_epi16(b, 2)), c);
+}
+
 // Sixteen codes at once: codes[i] from bases[i - 2], bases[i - 1], bases[i].
-// Base codes are at most 4, so the 16-bit shifts never carry a bit into the
-// next byte.
 inline __m128i code_sixteen(const uint8_t* third)
 {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third - 2));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third - 1));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third));
+    const SixteenCodons codons = load_codons(third);
     const __m128i three = _mm_set1_epi8(3), four = _mm_set1_epi8(4);
-    const __m128i known = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, three), 4),
-                                                    _mm_slli_epi16(_mm_and_si128(b, three), 2)),
-                                       _mm_and_si128(c, three));
-    const __m128i unknown = _mm_slli_epi16(_mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), c), four), 4);
+    const __m128i known = join_bases(_mm_and_si128(codons.a, three), _mm_and_si128(codons.b, three),
+                                     _mm_and_si128(codons.c, three));
+    const __m128i unknown =
+        _mm_slli_epi16(_mm_and_si128(_mm_or_si128(_mm_or_si128(codons.a, codons.b), codons.c), four), 4);
     return _mm_or_si128(known, unknown);
 }
 
 // The same where bases[i - 2 .. i] are all known (0-3): fewer steps.
 inline __m128i known_code_sixteen(const uint8_t* third)
 {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third - 2));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third - 1));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(third));
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a, 4), _mm_slli_epi16(b, 2)), c);
+    const SixteenCodons codons = load_codons(third);
+    return join_bases(codons.a, codons.b, codons.c);
 }
 
 // Bit i set where code i is one of the first N of `values`.
@@ -116,10 +130,11 @@ void mark_words(const CodonMeaning& meaning, const uint8_t* codes, uint32_t word
     for (uint32_t w = 0; w < words; ++w) {
         for (unsigned quarter = 0; quarter < 4; ++quarter) {
             const __m128i sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(codes + 64 * w + 16 * quarter));
-            const uint16_t pieces[MARK_KINDS] = {static_cast<uint16_t>(matches<STOPS>(sixteen, values[FORWARD_STOP])),
-                                                 static_cast<uint16_t>(matches<STOPS>(sixteen, values[REVERSE_STOP])),
-                                                 static_cast<uint16_t>(matches<STARTS>(sixteen, values[FORWARD_START])),
-                                                 static_cast<uint16_t>(matches<STARTS>(sixteen, values[REVERSE_START]))};
+            const uint16_t pieces[MARK_KINDS] = {
+                static_cast<uint16_t>(matches<STOPS>(sixteen, values[FORWARD_STOP])),
+                static_cast<uint16_t>(matches<STOPS>(sixteen, values[REVERSE_STOP])),
+                static_cast<uint16_t>(matches<STARTS>(sixteen, values[FORWARD_START])),
+                static_cast<uint16_t>(matches<STARTS>(sixteen, values[REVERSE_START]))};
             for (unsigned kind = 0; kind < MARK_KINDS; ++kind)
                 memcpy(reinterpret_cast<uint16_t*>(&chunk.marks[kind][w]) + quarter, &pieces[kind], 2);
         }
