@@ -79,10 +79,10 @@ struct MarkedChunk {
     // word w of both strands side by side, [0] forward and [1] reverse, at
     // index w + 1 after a word that is always 0.
     alignas(16) uint64_t stops[CHUNK_BASES / 64 + 2][2];
-    alignas(16) uint64_t starts[CHUNK_BASES / 64 + 2][2];
     alignas(16) uint64_t stops_near[CHUNK_BASES / 64 + 2][2];
     alignas(16) uint64_t stops_spread[CHUNK_BASES / 64 + 2][2];
-    alignas(16) uint64_t starts_found[CHUNK_BASES / 64 + 2][2];
+    uint64_t starts_wanted[2][CHUNK_BASES / 64];
+    uint64_t stops_wanted[2][CHUNK_BASES / 64];
 };
 
 struct RecordFormat; // output/record_format.h

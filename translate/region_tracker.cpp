@@ -13,9 +13,9 @@
 // a region worth scanning, found a word at a time. The first region a frame
 // closes in a chunk may have begun before it: its new residues go to the
 // buffer and close_region() scans it. Every later one lies wholly in the
-// chunk and is scanned on demand (translate/lazy_translation.h); one shorter
-// than the minimum length, or (when the minimum length is small) one without
-// a start codon, cannot hold a protein and is not queued.
+// chunk and is scanned on demand (translate/lazy_translation.h); one without
+// an M that leaves the minimum length cannot hold a protein and is not
+// queued.
 #include "codon_marks.h"
 #include "frame_buffers.h"
 #include "genetic_code.h"
@@ -69,17 +69,20 @@ inline bool any(Lanes a) { return (a.s[0] | a.s[1]) != 0; }
 // so that nothing moves in from below word 0.
 struct Scratch {
     WordPair* stops;
-    WordPair* starts;
     WordPair* near;
     WordPair* spread;
-    WordPair* found;
+    uint64_t* candidates[2]; // by strand, from word 0
+    uint64_t* wanted[2];
 };
 
 Scratch scratch_of(MarkedChunk& chunk)
 {
-    for (WordPair* below : {chunk.stops, chunk.starts, chunk.stops_near, chunk.stops_spread, chunk.starts_found})
-        below[0][0] = below[0][1] = 0;
-    return {chunk.stops + 1, chunk.starts + 1, chunk.stops_near + 1, chunk.stops_spread + 1, chunk.starts_found + 1};
+    for (WordPair* below : {chunk.stops, chunk.stops_near, chunk.stops_spread}) below[0][0] = below[0][1] = 0;
+    return {chunk.stops + 1,
+            chunk.stops_near + 1,
+            chunk.stops_spread + 1,
+            {chunk.starts_wanted[0], chunk.starts_wanted[1]},
+            {chunk.stops_wanted[0], chunk.stops_wanted[1]}};
 }
 
 // Word w of `words` moved 64 * q + r bases on (towards higher indices), w >= q.
@@ -97,15 +100,15 @@ void or_moved_on(WordPair* to, const WordPair* from, uint32_t words, uint32_t sh
     for (uint32_t w = words; w-- > q;) store(to[w], join(load(to[w]), moved(from, w, q, r)));
 }
 
-// Marks in `near` the bases with a stop 3, 6, ..., `enough` bases before them
+// Marks in `near` the bases with a stop 3, 6, ..., `reach` bases before them
 // in their frame, by doubling: `spread` marks 3 .. 3 * span bases after a
-// stop, span doubling up to the largest power of 2 within enough / 3 codons;
+// stop, span doubling up to the largest power of 2 within reach / 3 codons;
 // that reach and the same moved on by the rest overlap to cover it all.
-void mark_near_stops(const Scratch& scratch, uint32_t words, uint32_t count, uint32_t enough)
+void mark_near_stops(const Scratch& scratch, uint32_t words, uint32_t count, uint32_t reach)
 {
     WordPair* near = scratch.near;
     WordPair* spread = scratch.spread;
-    const uint32_t codons = enough / 3;
+    const uint32_t codons = reach / 3;
     if (codons == 0) {
         for (uint32_t w = 0; w < words; ++w) near[w][0] = near[w][1] = 0;
         return;
@@ -119,80 +122,85 @@ void mark_near_stops(const Scratch& scratch, uint32_t words, uint32_t count, uin
     or_moved_on(near, spread, words, 3 * rest);
 }
 
-// Keeps in `wanted` only the stops whose region holds a start codon: looking
-// back over their frame, a start comes before any stop. By doubling again:
-// after a round of reach L codons, `found` marks the bases with a start
-// within L codons before them and no stop between, `blocked` those with a
-// stop within L codons before them. A base marked in neither needs a longer
-// look; the rounds end when no stop of `wanted` does. Every stop of `wanted`
-// must have an earlier stop of its frame in the chunk.
-void keep_regions_with_starts(const Scratch& scratch, uint32_t words, uint32_t count)
+// Sets in `wanted` the stops that close a region holding one of `candidates`,
+// both a strand's words. In each frame, the candidates added to the bits
+// that are not the frame's stops carry up through them to the next stop of
+// the frame, whatever the number of candidates before it; the carry goes on
+// into the next word.
+void mark_stops_after(const uint64_t* stops, const uint64_t* candidates, uint32_t words, uint64_t* wanted)
 {
-    WordPair* wanted = scratch.near;
-    WordPair* found = scratch.found;
-    WordPair* blocked = scratch.spread;
-    for (uint32_t w = 0; w < words; ++w) found[w][0] = found[w][1] = blocked[w][0] = blocked[w][1] = 0;
-    or_moved_on(found, scratch.starts, words, 3);
-    or_moved_on(blocked, scratch.stops, words, 3);
-    // Each round notes, as it goes, whether a wanted stop is still undecided.
-    for (uint32_t shift = 3; shift < count; shift *= 2) {
-        const uint32_t q = shift / 64, r = shift % 64;
-        Lanes undecided = and_not(load(wanted[0]), join(load(found[0]), load(blocked[0])));
-        for (uint32_t w = words; w-- > q;) {
-            const Lanes stop_first = load(blocked[w]);
-            const Lanes now_found = join(load(found[w]), and_not(moved(found, w, q, r), stop_first));
-            const Lanes now_blocked = join(stop_first, moved(blocked, w, q, r));
-            store(found[w], now_found);
-            store(blocked[w], now_blocked);
-            undecided = join(undecided, and_not(load(wanted[w]), join(now_found, now_blocked)));
-        }
-        for (uint32_t w = 1; w < q && w < words; ++w)
-            undecided = join(undecided, and_not(load(wanted[w]), join(load(found[w]), load(blocked[w]))));
-        if (!any(undecided)) break;
-    }
+    uint64_t carry[3] = {0, 0, 0}; // into this word, by the phase of the frame's bits in it
     for (uint32_t w = 0; w < words; ++w) {
-        wanted[w][0] &= found[w][0];
-        wanted[w][1] &= found[w][1];
+        uint64_t hits = 0;
+        for (uint32_t q = 0; q < 3; ++q) {
+            const uint64_t frame_stops = stops[w] & PHASE_BITS[q];
+            uint64_t sum;
+            const bool over = __builtin_add_overflow(~frame_stops, candidates[w] & PHASE_BITS[q], &sum);
+            const bool over_again = __builtin_add_overflow(sum, carry[q], &sum);
+            carry[q] = over | over_again;
+            hits |= sum & frame_stops;
+        }
+        wanted[w] = hits;
+        // Bits of phase q in this word are of phase NEXT_WORD_PHASE[q] in the next.
+        const uint64_t first = carry[0];
+        carry[0] = carry[1];
+        carry[1] = carry[2];
+        carry[2] = first;
     }
 }
 
-// Queues the regions that may hold a protein, found without a step per stop:
-// a region is long enough exactly when no stop of its frame lies 3, 6, ...,
-// `enough` bases before its own, and, with `check_starts`, it must hold a
-// start codon too. The first stop of each frame is queued whatever its
-// region (that region goes through the buffer). Returns the number queued.
-uint32_t queue_regions(MarkedChunk& chunk, uint32_t count, uint32_t phase0, uint32_t enough, bool check_starts,
-                       uint32_t next[6])
+// Marks in `wanted` the stops that close a region holding an M that can begin
+// a protein: one that leaves at least the minimum length, stop mark included,
+// which is `enough` bases from the M to the stop after it (forward) or from
+// the stop before it (reverse), as the marks of mark_near_stops() with reach
+// enough - 3 tell: a reverse M at m needs none at m, a forward one none at
+// m + enough. Other regions cannot give a record and are not scanned.
+void mark_regions_with_starts(const MarkedChunk& chunk, const Scratch& scratch, uint32_t words, uint32_t count,
+                              uint32_t enough)
+{
+    // Forward: the near marks from base 64 * w + enough on. An M whose
+    // region would end beyond the chunk even at a stop within it is too short.
+    uint64_t* candidates[2] = {scratch.candidates[0], scratch.candidates[1]};
+    const uint32_t q = enough / 64, r = enough % 64;
+    const auto near_or_beyond = [&](uint32_t w) {
+        if (w >= words) return ~uint64_t{0};
+        const uint64_t beyond = 64 * w + 64 <= count ? 0 : ~uint64_t{0} << (count - 64 * w);
+        return scratch.near[w][0] | beyond;
+    };
+    for (uint32_t w = 0; w < words; ++w) {
+        const uint64_t low = near_or_beyond(w + q);
+        const uint64_t near_after = r == 0 ? low : low >> r | near_or_beyond(w + q + 1) << (64 - r);
+        candidates[0][w] = chunk.marks[FORWARD_START][w] & ~near_after;
+        candidates[1][w] = chunk.marks[REVERSE_START][w] & ~scratch.near[w][1];
+    }
+    for (uint32_t s = 0; s < 2; ++s) mark_stops_after(chunk.marks[FORWARD_STOP + s], candidates[s], words, scratch.wanted[s]);
+}
+
+// Queues the regions that may hold a protein, in base order, the forward
+// frame first at the same base: those with an M that can begin one, and the
+// first of each frame whatever its region (that region goes through the
+// buffer). Returns the number queued.
+uint32_t queue_regions(MarkedChunk& chunk, uint32_t count, uint32_t phase0, uint32_t enough, uint32_t next[6])
 {
     const uint32_t words = (count + 63) / 64;
     const uint64_t* strand_stops[2] = {chunk.marks[FORWARD_STOP], chunk.marks[REVERSE_STOP]};
     const Scratch scratch = scratch_of(chunk);
-    for (uint32_t w = 0; w < words; ++w) {
-        for (int s = 0; s < 2; ++s) {
-            scratch.stops[w][s] = strand_stops[s][w];
-            scratch.starts[w][s] = chunk.marks[FORWARD_START + s][w];
-        }
-    }
-    mark_near_stops(scratch, words, count, enough);
+    for (uint32_t w = 0; w < words; ++w)
+        for (int s = 0; s < 2; ++s) scratch.stops[w][s] = strand_stops[s][w];
+    mark_near_stops(scratch, words, count, enough > 3 ? enough - 3 : 0);
+    mark_regions_with_starts(chunk, scratch, words, count, enough);
 
-    // The stops that close a long region (and hold a start), then the first
-    // of every frame.
-    WordPair* wanted = scratch.near;
+    uint64_t* const* wanted = scratch.wanted;
     uint32_t first[6];
     for (uint32_t frame = 0; frame < 6; ++frame) {
         first[frame] = count > next[frame] ? first_mark(strand_stops[frame / 3], next[frame], count - 1) : NO_MARK;
-        if (first[frame] != NO_MARK) wanted[first[frame] / 64][frame / 3] |= uint64_t{1} << (first[frame] % 64);
+        if (first[frame] != NO_MARK) wanted[frame / 3][first[frame] / 64] |= uint64_t{1} << (first[frame] % 64);
     }
-    for (uint32_t w = 0; w < words; ++w)
-        for (int s = 0; s < 2; ++s) wanted[w][s] = scratch.stops[w][s] & ~wanted[w][s];
-    if (check_starts) keep_regions_with_starts(scratch, words, count);
-    for (uint32_t frame = 0; frame < 6; ++frame)
-        if (first[frame] != NO_MARK) wanted[first[frame] / 64][frame / 3] |= uint64_t{1} << (first[frame] % 64);
 
-    // In base order, the forward frame first; each region begins after the
-    // stop before it in its frame, or where the chunk's codons of the frame
-    // begin. No stop of the frame lies within `enough` bases before any of
-    // these, so the search for the one before starts beyond that.
+    // Each region begins after the stop before it in its frame, or where the
+    // chunk's codons of the frame begin. A region with an M that can begin a
+    // protein is at least `enough` + 3 bases long, so the search for the stop
+    // before starts beyond that.
     uint32_t* queue = chunk.queue;
     uint32_t queued = 0;
     const auto close = [&](uint32_t frame, uint32_t stop) {
@@ -201,7 +209,7 @@ uint32_t queue_regions(MarkedChunk& chunk, uint32_t count, uint32_t phase0, uint
         queue[queued++] = stop << 17 | from << 3 | frame;
     };
     for (uint32_t w = 0; w < words; ++w) {
-        const uint64_t forward = wanted[w][0], reverse = wanted[w][1];
+        const uint64_t forward = wanted[0][w], reverse = wanted[1][w];
         for (uint64_t stops = forward | reverse; stops != 0; stops &= stops - 1) {
             const uint32_t bit = static_cast<uint32_t>(__builtin_ctzll(stops));
             const uint32_t stop = 64 * w + bit;
@@ -234,10 +242,7 @@ bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, ui
     for (uint32_t e = 0; e < 3; ++e) next[e] = next[e + 3] = (e + 3 - phase0) % 3;
 
     const uint32_t enough = settings.min_length > 1 ? 3 * (settings.min_length - 1) : 0;
-    // Leaving out the regions without a start codon pays where short regions
-    // are many (a small minimum length).
-    const bool check_starts = settings.min_length <= 16;
-    const uint32_t queued = queue_regions(chunk, count, phase0, enough, check_starts, next);
+    const uint32_t queued = queue_regions(chunk, count, phase0, enough, next);
     const uint32_t* queue = chunk.queue;
 
     // The queued regions in order: the first of each frame through its
