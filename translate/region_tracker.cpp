@@ -155,8 +155,8 @@ void mark_stops_after(const uint64_t* stops, const uint64_t* candidates, uint32_
 // the stop before it (reverse), as the marks of mark_near_stops() with reach
 // enough - 3 tell: a reverse M at m needs none at m, a forward one none at
 // m + enough. Other regions cannot give a record and are not scanned.
-void mark_regions_with_starts(const MarkedChunk& chunk, const Scratch& scratch, uint32_t words, uint32_t count,
-                              uint32_t enough)
+void mark_regions_with_starts(const MarkedChunk& chunk, const Scratch& scratch, uint32_t words,
+                              uint32_t count, uint32_t enough)
 {
     // Forward: the near marks from base 64 * w + enough on. An M whose
     // region would end beyond the chunk even at a stop within it is too short.
@@ -173,7 +173,8 @@ void mark_regions_with_starts(const MarkedChunk& chunk, const Scratch& scratch, 
         candidates[0][w] = chunk.marks[FORWARD_START][w] & ~near_after;
         candidates[1][w] = chunk.marks[REVERSE_START][w] & ~scratch.near[w][1];
     }
-    for (uint32_t s = 0; s < 2; ++s) mark_stops_after(chunk.marks[FORWARD_STOP + s], candidates[s], words, scratch.wanted[s]);
+    for (uint32_t s = 0; s < 2; ++s)
+        mark_stops_after(chunk.marks[FORWARD_STOP + s], candidates[s], words, scratch.wanted[s]);
 }
 
 // Queues the regions that may hold a protein, in base order, the forward
@@ -194,7 +195,8 @@ uint32_t queue_regions(MarkedChunk& chunk, uint32_t count, uint32_t phase0, uint
     uint32_t first[6];
     for (uint32_t frame = 0; frame < 6; ++frame) {
         first[frame] = count > next[frame] ? first_mark(strand_stops[frame / 3], next[frame], count - 1) : NO_MARK;
-        if (first[frame] != NO_MARK) wanted[frame / 3][first[frame] / 64] |= uint64_t{1} << (first[frame] % 64);
+        if (first[frame] != NO_MARK)
+            wanted[frame / 3][first[frame] / 64] |= uint64_t{1} << (first[frame] % 64);
     }
 
     // Each region begins after the stop before it in its frame, or where the
