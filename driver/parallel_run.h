@@ -16,7 +16,7 @@
 // Memory is fixed by the thread count N: 2N + 1 chunks in flight (one per
 // worker, the one being filled, and one finished early per worker), each
 // with 6 MiB of address space for WORK_CHUNK_BASES bases, a lookback of up to
-// LOOKBACK_LIMIT and 1.5 MiB of output, aligned to huge pages, and 768 KiB of
+// LOOKBACK_LIMIT and 1.375 MiB of output, aligned to huge pages, and 768 KiB of
 // record starts and names; a Run per worker (11.5 MiB); and the lookback of
 // the last cut (3 MiB) and 2 MiB of alignment: at most 12 MiB + N x 25 MiB,
 // whatever the input. Only what is used is touched, but in huge pages where
@@ -32,13 +32,15 @@
 
 // Bases of a chunk, not counting its lookback. Small enough that a chunk is
 // still in the cache when its worker reads it: 4 Mi-base chunks cost a third
-// more CPU time than these, and 64 Ki-base ones a little more.
-constexpr size_t WORK_CHUNK_BASES = size_t{1} << 18;
+// more CPU time than these. Large enough that what each chunk costs besides
+// its bases stays small: 256 Ki-base ones take 3% more CPU time.
+constexpr size_t WORK_CHUNK_BASES = size_t{1} << 19;
 
-// Output a chunk holds in memory, 6 to 8 times what typical answers write
-// for it. A worker whose chunk writes more waits until every chunk before it
-// is written, then writes the rest straight out.
-constexpr size_t CHUNK_OUTPUT_BYTES = size_t{1536} << 10;
+// Output a chunk holds in memory: on a bacterial genome, 3.4 times what the
+// default settings write for it, and still 1.4 times what -w 0 -l 1 writes.
+// A worker whose chunk writes more waits until every chunk before it is
+// written, then writes the rest straight out.
+constexpr size_t CHUNK_OUTPUT_BYTES = size_t{1408} << 10;
 
 // The longest lookback: enough for every frame to hold a whole region of the
 // longest length kept, or to show that it has none (see find_lookback()).
