@@ -25,6 +25,10 @@
 #include <emmintrin.h>
 #define ORFWEIGH_SSE2_WALK 1
 #endif
+#if defined(__x86_64__) && !defined(ORFWEIGH_NO_SIMD)
+#include <x86intrin.h>
+#define ORFWEIGH_ADD_CARRY 1
+#endif
 
 namespace {
 
@@ -122,6 +126,22 @@ void mark_near_stops(const Scratch& scratch, uint32_t words, uint32_t count, uin
     or_moved_on(near, spread, words, 3 * rest);
 }
 
+// a + b + carry; carry becomes the carry out of the top bit.
+inline uint64_t add_with_carry(uint64_t a, uint64_t b, uint64_t& carry)
+{
+#ifdef ORFWEIGH_ADD_CARRY
+    unsigned long long sum; // one add-with-carry instruction
+    carry = _addcarry_u64(static_cast<unsigned char>(carry), a, b, &sum);
+    return sum;
+#else
+    uint64_t sum;
+    const bool over = __builtin_add_overflow(a, b, &sum);
+    const bool over_again = __builtin_add_overflow(sum, carry, &sum);
+    carry = over | over_again;
+    return sum;
+#endif
+}
+
 // Sets in `wanted` the stops that close a region holding one of `candidates`,
 // both a strand's words. In each frame, the candidates added to the bits
 // that are not the frame's stops carry up through them to the next stop of
@@ -131,13 +151,11 @@ void mark_stops_after(const uint64_t* stops, const uint64_t* candidates, uint32_
 {
     uint64_t carry[3] = {0, 0, 0}; // into this word, by the phase of the frame's bits in it
     for (uint32_t w = 0; w < words; ++w) {
+        const uint64_t stop_bits = stops[w], candidate_bits = candidates[w];
         uint64_t hits = 0;
         for (uint32_t q = 0; q < 3; ++q) {
-            const uint64_t frame_stops = stops[w] & PHASE_BITS[q];
-            uint64_t sum;
-            const bool over = __builtin_add_overflow(~frame_stops, candidates[w] & PHASE_BITS[q], &sum);
-            const bool over_again = __builtin_add_overflow(sum, carry[q], &sum);
-            carry[q] = over | over_again;
+            const uint64_t frame_stops = stop_bits & PHASE_BITS[q];
+            const uint64_t sum = add_with_carry(~frame_stops, candidate_bits & PHASE_BITS[q], carry[q]);
             hits |= sum & frame_stops;
         }
         wanted[w] = hits;
