@@ -52,10 +52,8 @@ using Lanes = __m128i;
 inline Lanes load(const WordPair& pair) { return _mm_load_si128(reinterpret_cast<const __m128i*>(pair)); }
 inline void store(WordPair& pair, Lanes lanes) { _mm_store_si128(reinterpret_cast<__m128i*>(pair), lanes); }
 inline Lanes join(Lanes a, Lanes b) { return _mm_or_si128(a, b); }
-inline Lanes and_not(Lanes a, Lanes b) { return _mm_andnot_si128(b, a); } // a & ~b
 inline Lanes shift_up(Lanes a, uint32_t r) { return _mm_sll_epi64(a, _mm_cvtsi32_si128(static_cast<int>(r))); }
 inline Lanes shift_down(Lanes a, uint32_t r) { return _mm_srl_epi64(a, _mm_cvtsi32_si128(static_cast<int>(r))); }
-inline bool any(Lanes a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) != 0xffff; }
 #else
 struct Lanes {
     uint64_t s[2];
@@ -63,10 +61,8 @@ struct Lanes {
 inline Lanes load(const WordPair& pair) { return {{pair[0], pair[1]}}; }
 inline void store(WordPair& pair, Lanes lanes) { pair[0] = lanes.s[0], pair[1] = lanes.s[1]; }
 inline Lanes join(Lanes a, Lanes b) { return {{a.s[0] | b.s[0], a.s[1] | b.s[1]}}; }
-inline Lanes and_not(Lanes a, Lanes b) { return {{a.s[0] & ~b.s[0], a.s[1] & ~b.s[1]}}; }
 inline Lanes shift_up(Lanes a, uint32_t r) { return {{a.s[0] << r, a.s[1] << r}}; }
 inline Lanes shift_down(Lanes a, uint32_t r) { return {{a.s[0] >> r, a.s[1] >> r}}; }
-inline bool any(Lanes a) { return (a.s[0] | a.s[1]) != 0; }
 #endif
 
 // The scratch arrays of a chunk, each from its word 0; word -1 is always 0,
