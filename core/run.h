@@ -52,8 +52,10 @@ struct WindowScratch {
 
 // The fast path's working state (translate/codon_marks.h): it cuts the bases
 // of a call into chunks of CHUNK_BASES and finds the stop and start codons of
-// each chunk without translating it.
-constexpr uint32_t CHUNK_BASES = 16320; // a multiple of 64, below 2^14
+// each chunk without translating it. The regions still open at a chunk's end
+// are translated into the frame buffers, so longer chunks do less of that:
+// 32 Ki bases ran 2-3% faster than 16 Ki, 64 Ki no faster again.
+constexpr uint32_t CHUNK_BASES = 32704; // a multiple of 64
 
 // What a codon code (a short one: 2 bits per base, see codon_marks.h) means to
 // the fast path, derived from codon_pairs by reset_frame_buffers().
@@ -73,8 +75,8 @@ struct MarkedChunk {
     // reader take 64 bits from any index below CHUNK_BASES.
     uint64_t marks[4][CHUNK_BASES / 64 + 1];
     char protein[CHUNK_BASES / 3 + 2];   // a region's residues, translated on demand
-    // Regions to close, in order: stop index << 17 | first codon index << 3 | frame.
-    uint32_t queue[2 * CHUNK_BASES];
+    // Regions to close, in order: stop index << 32 | first codon index << 3 | frame.
+    uint64_t queue[2 * CHUNK_BASES];
     // Scratch for finding the regions worth scanning (translate/region_tracker.cpp):
     // word w of both strands side by side, [0] forward and [1] reverse, at
     // index w + 1 after a word that is always 0.

@@ -217,12 +217,12 @@ uint32_t queue_regions(MarkedChunk& chunk, uint32_t count, uint32_t phase0, uint
     // chunk's codons of the frame begin. A region with an M that can begin a
     // protein is at least `enough` + 3 bases long, so the search for the stop
     // before starts beyond that.
-    uint32_t* queue = chunk.queue;
+    uint64_t* queue = chunk.queue;
     uint32_t queued = 0;
     const auto close = [&](uint32_t frame, uint32_t stop) {
         const uint32_t before = stop >= enough + 3 ? last_mark(strand_stops[frame / 3], 0, stop - 3 - enough) : NO_MARK;
         const uint32_t from = before == NO_MARK ? next[frame] : before + 3;
-        queue[queued++] = stop << 17 | from << 3 | frame;
+        queue[queued++] = uint64_t{stop} << 32 | from << 3 | frame;
     };
     for (uint32_t w = 0; w < words; ++w) {
         const uint64_t forward = wanted[0][w], reverse = wanted[1][w];
@@ -259,13 +259,13 @@ bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, ui
 
     const uint32_t enough = settings.min_length > 1 ? 3 * (settings.min_length - 1) : 0;
     const uint32_t queued = queue_regions(chunk, count, phase0, enough, next);
-    const uint32_t* queue = chunk.queue;
+    const uint64_t* queue = chunk.queue;
 
     // The queued regions in order: the first of each frame through its
     // buffer, the others on demand.
     bool in_buffer[6] = {true, true, true, true, true, true};
     for (uint32_t k = 0; k < queued; ++k) {
-        const uint32_t stop = queue[k] >> 17, from = queue[k] >> 3 & 0x3fff;
+        const uint32_t stop = static_cast<uint32_t>(queue[k] >> 32), from = static_cast<uint32_t>(queue[k]) >> 3;
         const int frame = static_cast<int>(queue[k] & 7);
         const uint64_t stop_position = position + stop;
         if (__builtin_expect(next_milestone < stop_position, 0) &&
