@@ -265,7 +265,8 @@ bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, ui
     // buffer, the others on demand.
     bool in_buffer[6] = {true, true, true, true, true, true};
     for (uint32_t k = 0; k < queued; ++k) {
-        const uint32_t stop = static_cast<uint32_t>(queue[k] >> 32), from = static_cast<uint32_t>(queue[k]) >> 3;
+        const uint32_t stop = static_cast<uint32_t>(queue[k] >> 32),
+                       from = static_cast<uint32_t>(queue[k]) >> 3;
         const int frame = static_cast<int>(queue[k] & 7);
         const uint64_t stop_position = position + stop;
         if (__builtin_expect(next_milestone < stop_position, 0) &&
