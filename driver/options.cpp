@@ -36,7 +36,7 @@ const char USAGE[] =
     "  -o, --output FILE      write the records to FILE [standard output]\n"
     "  -f, --format FMT       text, tsv or gff3 [text]\n"
     "  -j, --threads N        translate on N threads, 1 to 64 [1]; the output is the\n"
-    "                         same for every N; memory stays under 12 + 25 N MiB\n"
+    "                         same for every N; memory stays under 12 + 26 N MiB\n"
     "                         (under 16 MiB on one thread)\n"
     "  -q, --quiet            no progress display\n"
     "  -h, --help             show this help and exit\n"

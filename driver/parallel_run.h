@@ -17,8 +17,8 @@
 // worker, the one being filled, and one finished early per worker), each
 // with 6 MiB of address space for WORK_CHUNK_BASES bases, a lookback of up to
 // LOOKBACK_LIMIT and 1.375 MiB of output, aligned to huge pages, and 768 KiB of
-// record starts and names; a Run per worker (11.5 MiB); and the lookback of
-// the last cut (3 MiB) and 2 MiB of alignment: at most 12 MiB + N x 25 MiB,
+// record starts and names; a Run per worker (12 MiB); and the lookback of
+// the last cut (3 MiB) and 2 MiB of alignment: at most 12 MiB + N x 26 MiB,
 // whatever the input. Only what is used is touched, but in huge pages where
 // the system has them: a chunk's bases and output room share one 2 MiB page,
 // resident whole once used, so two threads take 10 to 14 MiB.
