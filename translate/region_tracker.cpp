@@ -230,8 +230,9 @@ uint32_t queue_regions(MarkedChunk& chunk, uint32_t count, uint32_t phase0, uint
             const uint32_t bit = static_cast<uint32_t>(__builtin_ctzll(stops));
             const uint32_t stop = 64 * w + bit;
             const uint32_t e = (phase0 + stop) % 3;
-            if (forward >> bit & 1) close(e, stop);
-            if (reverse >> bit & 1) close(e + 3, stop);
+            // One strand's stop, told without a branch; rarely both.
+            close((forward >> bit & 1) != 0 ? e : e + 3, stop);
+            if (((forward & reverse) >> bit & 1) != 0) close(e + 3, stop);
         }
     }
 
