@@ -190,6 +190,10 @@ const Case CASES[] = {
     {RICH_WITH_UNKNOWN, 50000, {true, LONG_REGION_CAPACITY, 7}, 2},
     {RICH, 30000, {true, LONG_REGION_CAPACITY, 40000}, 11},
     {RANDOM, 30000, {true, LONG_REGION_CAPACITY, 30000}, 4},
+    // Codes where one codon and its reverse complement are both stops (TGA
+    // and TCA, TAA and TTA): both strands close a region at the same base.
+    {RANDOM, 30000, {true, LONG_REGION_CAPACITY, 30000}, 22},
+    {RICH, 20000, {true, LONG_REGION_CAPACITY, 7000}, 23},
     {LONG_OPEN, 40000, {true, 300, 5000}, 1},
     {LONG_OPEN, 40000, {false, 300, 5000}, 1},
     {RICH, 20000, {true, 60, 100}, 1},
