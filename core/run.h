@@ -79,11 +79,13 @@ struct MarkedChunk {
     uint64_t queue[2 * CHUNK_BASES];
     // Scratch for finding the regions worth scanning (translate/region_tracker.cpp):
     // word w of both strands side by side, [0] forward and [1] reverse, at
-    // index w + 1 after a word that is always 0.
+    // index w + 1 after a word that is always 0;
     alignas(16) uint64_t stops[CHUNK_BASES / 64 + 2][2];
     alignas(16) uint64_t stops_near[CHUNK_BASES / 64 + 2][2];
     alignas(16) uint64_t stops_spread[CHUNK_BASES / 64 + 2][2];
-    uint64_t starts_wanted[2][CHUNK_BASES / 64];
+    // and by strand, from word 0: the Ms that can begin a protein, and the
+    // stops that close their regions.
+    uint64_t starts_kept[2][CHUNK_BASES / 64];
     uint64_t stops_wanted[2][CHUNK_BASES / 64];
 };
 

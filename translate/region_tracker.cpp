@@ -81,7 +81,7 @@ Scratch scratch_of(MarkedChunk& chunk)
     return {chunk.stops + 1,
             chunk.stops_near + 1,
             chunk.stops_spread + 1,
-            {chunk.starts_wanted[0], chunk.starts_wanted[1]},
+            {chunk.starts_kept[0], chunk.starts_kept[1]},
             {chunk.stops_wanted[0], chunk.stops_wanted[1]}};
 }
 
@@ -172,8 +172,9 @@ void mark_stops_after(const uint64_t* stops, const uint64_t* candidates, uint32_
 void mark_regions_with_starts(const MarkedChunk& chunk, const Scratch& scratch, uint32_t words,
                               uint32_t count, uint32_t enough)
 {
-    // Forward: the near marks from base 64 * w + enough on. An M whose
-    // region would end beyond the chunk even at a stop within it is too short.
+    // A forward M at m is checked at m + enough: the near marks moved down by
+    // enough. Past the chunk's end they count as near, since such an M's next
+    // stop, if the chunk holds it, comes too soon.
     uint64_t* candidates[2] = {scratch.candidates[0], scratch.candidates[1]};
     const uint32_t q = enough / 64, r = enough % 64;
     const auto near_or_beyond = [&](uint32_t w) {
