@@ -7,7 +7,6 @@
 // size, then on two and three threads with every chunk size of its row.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <random>

@@ -65,13 +65,13 @@ inline Lanes shift_up(Lanes a, uint32_t r) { return {{a.s[0] << r, a.s[1] << r}}
 inline Lanes shift_down(Lanes a, uint32_t r) { return {{a.s[0] >> r, a.s[1] >> r}}; }
 #endif
 
-// The scratch arrays of a chunk, each from its word 0; word -1 is always 0,
-// so that nothing moves in from below word 0.
+// The scratch arrays of a chunk, each from its word 0. In the pairs word -1
+// is always 0, so that nothing moves in from below word 0.
 struct Scratch {
     WordPair* stops;
     WordPair* near;
     WordPair* spread;
-    uint64_t* candidates[2]; // by strand, from word 0
+    uint64_t* candidates[2]; // by strand
     uint64_t* wanted[2];
 };
 
@@ -138,8 +138,8 @@ inline uint64_t add_with_carry(uint64_t a, uint64_t b, uint64_t& carry)
 #endif
 }
 
-// Sets in `wanted` the stops that close a region holding one of `candidates`,
-// both a strand's words. In each frame, the candidates added to the bits
+// Sets in `wanted` the stops that close a region holding one of `candidates`;
+// all three are one strand's words. In each frame, the candidates added to the bits
 // that are not the frame's stops carry up through them to the next stop of
 // the frame, whatever the number of candidates before it; the carry goes on
 // into the next word.
@@ -175,7 +175,7 @@ void mark_regions_with_starts(const MarkedChunk& chunk, const Scratch& scratch, 
     // A forward M at m is checked at m + enough: the near marks moved down by
     // enough. Past the chunk's end they count as near, since such an M's next
     // stop, if the chunk holds it, comes too soon.
-    uint64_t* candidates[2] = {scratch.candidates[0], scratch.candidates[1]};
+    uint64_t* const* candidates = scratch.candidates;
     const uint32_t q = enough / 64, r = enough % 64;
     const auto near_or_beyond = [&](uint32_t w) {
         if (w >= words) return ~uint64_t{0};
