@@ -116,7 +116,8 @@ struct Run {
     // Records gather in the record buffer and reach the output a buffer at a
     // time; whoever ends the run writes out the rest (write_records()).
     bool gather_records;
-    const char* record_name;  // the record being read (command line)
+    const char* record_name;  // the record being read, as its header names it (command line)
+    const char* record_id;    // its name in identifiers: unique in the run (driver/record_names.h)
     uint64_t proteins_written;
     uint64_t long_regions;    // stretches left out for outgrowing their frame (command line)
 };

@@ -20,17 +20,20 @@
 #include "options.h"
 #include "parallel_run.h"
 #include "progress.h"
+#include "record_names.h"
 #include "record_translation.h"
 
 namespace {
 
-// The output: standard output, or a temporary file beside the named one that
-// replaces it only when the run succeeds.
+// The output: standard output; or, for a regular file (or a new name), a
+// temporary file beside it that replaces it only when the run succeeds; or a
+// device, FIFO or socket, written as it is.
 struct Output {
     FILE* stream = nullptr;
     const char* path = nullptr; // the name given, or null for standard output
     std::string target;         // the file the name stands for (a symbolic link is followed)
     std::string temporary;      // the file being written, while there is one
+    bool direct = false;        // written in place: a device, FIFO or socket
 };
 
 // The temporary file's name for the signal handler, which may not touch a
@@ -50,16 +53,19 @@ int report_open_error(const char* path, int error)
     return STATUS_BAD_ANSWER;
 }
 
-// Refuses an output file that is one of the inputs: renaming over it would
-// lose the input.
+// Refuses an output file that is one of the inputs, standard input included
+// ("-", or no FILE): renaming over it would lose the input. Only regular
+// files count; reading and writing one device (a terminal) is no loss.
 bool output_is_an_input(const CommandLineOptions& options)
 {
     struct stat out, in;
-    if (options.output_path == nullptr || stat(options.output_path, &out) != 0) return false;
-    for (int i = 0; i < options.file_count; ++i)
-        if (strcmp(options.files[i], "-") != 0 && stat(options.files[i], &in) == 0 && in.st_dev == out.st_dev &&
-            in.st_ino == out.st_ino)
-            return true;
+    if (options.output_path == nullptr || stat(options.output_path, &out) != 0 || !S_ISREG(out.st_mode)) return false;
+    const auto same = [&out](const struct stat& file) { return file.st_dev == out.st_dev && file.st_ino == out.st_ino; };
+    if (options.file_count == 0) return fstat(STDIN_FILENO, &in) == 0 && same(in);
+    for (int i = 0; i < options.file_count; ++i) {
+        const bool standard_input = strcmp(options.files[i], "-") == 0;
+        if ((standard_input ? fstat(STDIN_FILENO, &in) : stat(options.files[i], &in)) == 0 && same(in)) return true;
+    }
     return false;
 }
 
@@ -80,6 +86,16 @@ int open_output(const CommandLineOptions& options, Output& output)
     }
     struct stat existing;
     const bool exists = stat(output.target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) return report_open_error(output.path, EISDIR);
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device, FIFO or socket is no file to replace: /dev/null,
+        // /dev/stdout or a process substitution get the records as they come.
+        output.direct = true;
+        output.stream = fopen(output.target.c_str(), "w");
+        if (output.stream == nullptr) return report_open_error(output.path, errno);
+        setvbuf(output.stream, buffer, _IOFBF, sizeof buffer);
+        return STATUS_NORMAL;
+    }
     output.temporary = output.target + ".orfweigh-XXXXXX";
     // The signals that end a run wait while the file is made and its name
     // noted, so that their handler always knows what to remove.
@@ -121,7 +137,7 @@ int close_output(Output& output, Run& run, int status)
     int error = run.output_error;
     if (fflush(output.stream) != 0 && error == 0) error = errno;
     if (output.path != nullptr) {
-        if (fsync(fileno(output.stream)) != 0 && error == 0 && errno != EINVAL) error = errno;
+        if (!output.direct && fsync(fileno(output.stream)) != 0 && error == 0 && errno != EINVAL) error = errno;
         if (fclose(output.stream) != 0 && error == 0) error = errno;
     } else if (ferror(output.stream) && error == 0) {
         error = EIO;
@@ -130,7 +146,7 @@ int close_output(Output& output, Run& run, int status)
         fprintf(stderr, "orfweigh: %s: %s\n", name, strerror(error));
         status = STATUS_IO_ERROR;
     }
-    if (output.path != nullptr) {
+    if (output.path != nullptr && !output.direct) {
         const bool keep = status == STATUS_NORMAL || status == STATUS_OVERFLOW;
         if (keep && rename(output.temporary.c_str(), output.target.c_str()) != 0) {
             fprintf(stderr, "orfweigh: %s: %s\n", output.path, strerror(errno));
@@ -143,7 +159,7 @@ int close_output(Output& output, Run& run, int status)
 }
 
 // Reads one FILE to its end. Returns STATUS_NORMAL or the status to end with.
-int read_file(const RunSettings& settings, Run& run, const char* path, Progress& progress)
+int read_file(const RunSettings& settings, Run& run, RecordNames& names, const char* path, Progress& progress)
 {
     static SequenceReader reader;
     if (const char* reason = open_input_file(reader, path); reason != nullptr) {
@@ -172,8 +188,13 @@ int read_file(const RunSettings& settings, Run& run, const char* path, Progress&
             // ends is closed under the name kept from its start.
             finish_record(settings, run, record);
             static char name[SequenceReader::NAME_CAPACITY + 1];
+            static char id[RECORD_ID_CAPACITY];
             snprintf(name, sizeof name, "%s", sequence_record_name(reader));
-            start_record(run, record, name);
+            if (identify_record(names, name, id)) {
+                clear_progress(progress);
+                report_repeated_name(path, name, id);
+            }
+            start_record(run, record, name, id);
             continue;
         }
         if (event == SEQUENCE_END) {
@@ -190,15 +211,16 @@ int read_file(const RunSettings& settings, Run& run, const char* path, Progress&
     return status;
 }
 
-// The command line as a result records it: without the thread count, which
-// changes nothing in the result.
+// The command line as a result records it: without the thread count, in
+// whatever form it was given, since it changes nothing in the result.
 std::string joined_arguments(int argc, char** argv, const CommandLineOptions& options)
 {
     std::string line = "orfweigh";
     for (int i = 1; i < argc; ++i) {
-        bool left_out = false;
-        for (const char* argument : options.thread_arguments) left_out = left_out || argument == argv[i];
-        if (!left_out) (line += ' ') += argv[i];
+        size_t length = strlen(argv[i]);
+        for (const CommandLineOptions::ThreadArgument& noted : options.thread_arguments)
+            if (noted.argument == argv[i]) length = noted.kept;
+        if (length > 0) (line += ' ').append(argv[i], length);
     }
     return line;
 }
@@ -240,14 +262,15 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
 
     Progress progress;
     start_progress(progress, options.quiet);
+    RecordNames names;
     // Several threads where asked for and to be had; else one.
     int status = options.threads > 1 && run.output_error == 0
-                     ? read_files_in_parallel(settings, run, files, file_count, options.threads, progress)
+                     ? read_files_in_parallel(settings, run, names, files, file_count, options.threads, progress)
                      : -1;
     if (status < 0) {
         status = STATUS_NORMAL;
         for (int i = 0; i < file_count && status == STATUS_NORMAL && run.output_error == 0; ++i)
-            status = read_file(settings, run, files[i], progress);
+            status = read_file(settings, run, names, files[i], progress);
     }
     clear_progress(progress);
     if (status == STATUS_NORMAL && run.long_regions > 0) status = STATUS_OVERFLOW;

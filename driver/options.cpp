@@ -144,22 +144,24 @@ bool parse_exclusions(const char* text, RunSettings& settings)
     return true;
 }
 
-// Notes the arguments of the --threads option just read, when they hold
-// nothing else: "-j N", "-jN", "--threads N", "--threads=N" (the option in a
-// group of short options, as in "-qj2", stays). getopt may move arguments,
-// never the strings, so they are noted by address.
+// Notes the arguments of the --threads option just read, to leave them out
+// where the command line is recorded: "-j N", "-jN", "--threads N",
+// "--threads=N", and in a group of short options ("-qj2", "-qj 2") the
+// option and its value, the rest of the group staying ("-q"). getopt may
+// move arguments, never the strings, so they are noted by address.
 void note_thread_arguments(char** argv, CommandLineOptions& options)
 {
     const char* last = argv[optind - 1];
-    if (optarg == last) { // the value is an argument of its own
-        const char* option = argv[optind - 2];
-        if (strcmp(option, "-j") == 0 || strncmp(option, "--", 2) == 0) {
-            options.thread_arguments.push_back(option);
-            options.thread_arguments.push_back(last);
-        }
-    } else if (strncmp(last, "-j", 2) == 0 || strncmp(last, "--", 2) == 0) {
-        options.thread_arguments.push_back(last);
+    const bool separate_value = optarg == last;
+    const char* option = separate_value ? argv[optind - 2] : last;
+    size_t kept = 0; // characters of `option` that stay
+    if (strncmp(option, "--", 2) != 0) {
+        // In a group the option letter comes last before its value.
+        const size_t letter = separate_value ? strlen(option) - 1 : static_cast<size_t>(optarg - option) - 1;
+        kept = letter > 1 ? letter : 0;
     }
+    options.thread_arguments.push_back({option, kept});
+    if (separate_value) options.thread_arguments.push_back({last, 0});
 }
 
 } // namespace

@@ -12,8 +12,14 @@ struct CommandLineOptions {
     const RecordFormat* format = &TEXT_RECORDS;
     bool quiet = false;
     int threads = 1;      // threads that translate (--threads)
-    // The arguments that gave it, left out where the command line is recorded.
-    std::vector<const char*> thread_arguments;
+    // The arguments that gave it, left out where the command line is
+    // recorded: all of an argument, or all but its first `kept` characters
+    // (the other options of a group such as "-qj2").
+    struct ThreadArgument {
+        const char* argument;
+        size_t kept;
+    };
+    std::vector<ThreadArgument> thread_arguments;
     int genetic_code = 1; // NCBI translation table
     char** files = nullptr; // the FILE arguments; none means standard input
     int file_count = 0;

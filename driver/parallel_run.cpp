@@ -23,14 +23,16 @@
 #include "../input/sequence_reader.h"
 #include "../output/record_format.h"
 #include "../translate/frame_buffers.h"
+#include "record_names.h"
 #include "record_translation.h"
 
 namespace {
 
 // A chunk ends before a record start once its names or record starts reach
-// these; a name takes at most NAME_CAPACITY + 1 bytes.
+// these; a record's name and identifier take at most NAME_BYTES.
 constexpr size_t CHUNK_NAME_BYTES = size_t{1} << 19;
 constexpr size_t CHUNK_RECORDS = size_t{1} << 14;
+constexpr size_t NAME_BYTES = SequenceReader::NAME_CAPACITY + 1 + RECORD_ID_CAPACITY;
 
 constexpr size_t HUGE_PAGE = size_t{2} << 20;          // as on x86-64 and most arm64 systems
 constexpr size_t LOOKBACK_IN_PAGE = size_t{128} << 10; // see Pipeline::start()
@@ -40,7 +42,7 @@ struct Worker;
 
 struct RecordStart {
     size_t offset; // index in the chunk's bases of the record's first base
-    size_t name;   // index in the chunk's names
+    size_t name;   // index in the chunk's names: the name, then the identifier
 };
 
 // A piece of the input: bases and record starts of one FILE, and, when it
@@ -50,7 +52,7 @@ struct Chunk {
     // Filled by the reader.
     uint64_t number = 0; // place in input order
     const char* file = nullptr;
-    bool continues = false;      // begins inside the record named names[0], after its lookback
+    bool continues = false;      // begins inside the record named at names[0], after its lookback
     uint64_t lookback_start = 0; // record position of the lookback's first base
     size_t lookback = 0;         // lookback bases, just below bases()
     uint8_t skipped_frames = 0;
@@ -87,13 +89,17 @@ struct Chunk {
         done = false;
     }
 
-    void add_name(const char* name) { names.insert(names.end(), name, name + strlen(name) + 1); }
+    // A record's name as written, then its identifier.
+    void add_names(const char* name, const char* id)
+    {
+        names.insert(names.end(), name, name + strlen(name) + 1);
+        names.insert(names.end(), id, id + strlen(id) + 1);
+    }
 
     // No more record starts: another one begins a new chunk.
     bool full(size_t capacity) const
     {
-        return count >= capacity || names.size() + SequenceReader::NAME_CAPACITY + 1 > CHUNK_NAME_BYTES ||
-               records.size() >= CHUNK_RECORDS;
+        return count >= capacity || names.size() + NAME_BYTES > CHUNK_NAME_BYTES || records.size() >= CHUNK_RECORDS;
     }
 };
 
@@ -109,6 +115,9 @@ struct Worker {
     std::thread thread;
 };
 
+// A record's identifier, stored after its name.
+const char* id_after(const char* name) { return name + strlen(name) + 1; }
+
 // What regions closed by the lookback would write: nothing.
 void drop_record(Run&, const ProteinRecord&) {}
 const RecordFormat DROPPED_RECORDS = {nullptr, drop_record};
@@ -119,8 +128,9 @@ const RecordFormat DROPPED_RECORDS = {nullptr, drop_record};
 // that finishes the one before it to write it too.
 class Pipeline {
 public:
-    Pipeline(const RunSettings& settings, Run& run, Progress& progress, char* const* files, int file_count)
-        : settings_(settings), run_(run), progress_(progress), files_(files), file_count_(file_count)
+    Pipeline(const RunSettings& settings, Run& run, RecordNames& names, Progress& progress, char* const* files,
+             int file_count)
+        : settings_(settings), run_(run), names_(names), progress_(progress), files_(files), file_count_(file_count)
     {
     }
 
@@ -161,6 +171,7 @@ private:
 
     const RunSettings& settings_;
     Run& run_;
+    RecordNames& names_;
     Progress& progress_;
     char* const* files_;
     const int file_count_;
@@ -177,11 +188,13 @@ private:
     int file_index_ = -1;
     bool file_open_ = false;
     bool input_done_ = false;
+    char record_id_[RECORD_ID_CAPACITY] = {}; // the identifier of the record being read
     Chunk* filling_ = nullptr;           // the chunk being filled
     // The record cut at the end of the last chunk, which the next chunk
     // continues; the worker that fills that chunk takes it (see take_chunk()).
     bool cut_record_ = false;
     std::string cut_name_;
+    std::string cut_id_;
     Lookback cut_lookback_ = {};
     size_t cut_lookback_count_ = 0;
     std::unique_ptr<uint8_t[]> cut_lookback_bases_; // LOOKBACK_LIMIT
@@ -370,7 +383,7 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
         // The lookback brings every frame to where one thread has it at the
         // chunk's first base; what it closes was written with the chunk
         // before, and what it reports too.
-        resume_record(run, record, chunk.names.data(), chunk.lookback_start);
+        resume_record(run, record, chunk.names.data(), id_after(chunk.names.data()), chunk.lookback_start);
         run.format = &DROPPED_RECORDS;
         translate_record_bases(settings_, run, record, bases - chunk.lookback, chunk.lookback);
         for (int frame = 0; frame < 6; ++frame)
@@ -384,7 +397,8 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
         translate_record_bases(settings_, run, record, bases + done, start.offset - done);
         done = start.offset;
         finish_record(settings_, run, record);
-        start_record(run, record, chunk.names.data() + start.name);
+        const char* name = chunk.names.data() + start.name;
+        start_record(run, record, name, id_after(name));
     }
     translate_record_bases(settings_, run, record, bases + done, chunk.count - done);
     if (chunk.finishes) finish_record(settings_, run, record);
@@ -497,6 +511,7 @@ void Pipeline::cut_inside_record(const Chunk& chunk)
     cut_lookback_count_ = at_hand - skipped;
     memcpy(cut_lookback_bases_.get(), record_bases + skipped, cut_lookback_count_);
     cut_name_ = name;
+    cut_id_ = id_after(name);
     cut_record_ = true;
 }
 
@@ -505,7 +520,7 @@ Chunk* Pipeline::continue_record(const Worker& worker, const char* path)
 {
     Chunk* next = take_chunk(worker, path);
     next->continues = true;
-    next->add_name(cut_name_.c_str());
+    next->add_names(cut_name_.c_str(), cut_id_.c_str());
     next->lookback_start = cut_lookback_.start;
     next->lookback = cut_lookback_count_;
     next->skipped_frames = cut_lookback_.skipped_frames;
@@ -558,7 +573,7 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
                 // The reader begins every record with its start; this is only for safety.
                 filling_ = take_chunk(worker, path);
                 filling_->records.push_back(RecordStart{0, 0});
-                filling_->add_name(sequence_record_name(*reader_));
+                filling_->add_names(sequence_record_name(*reader_), record_id_);
             }
             if (filling_->count == chunk_bases_) {
                 Chunk* full = filling_;
@@ -608,8 +623,13 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
                 filling_ = nullptr;
             }
             if (filling_ == nullptr) filling_ = take_chunk(worker, path);
+            const char* name = sequence_record_name(*reader_);
+            if (identify_record(names_, name, record_id_)) {
+                clear_progress(progress_);
+                report_repeated_name(path, name, record_id_);
+            }
             filling_->records.push_back(RecordStart{filling_->count, filling_->names.size()});
-            filling_->add_name(sequence_record_name(*reader_));
+            filling_->add_names(name, record_id_);
             if (full != nullptr) return hand_out(full, true);
             continue;
         }
@@ -669,10 +689,10 @@ size_t chunk_bases()
     return value > 0 && value <= (uint64_t{1} << 40) ? static_cast<size_t>(value) : WORK_CHUNK_BASES;
 }
 
-int read_files_in_parallel(const RunSettings& settings, Run& run, char* const* files, int file_count, int threads,
-                           Progress& progress)
+int read_files_in_parallel(const RunSettings& settings, Run& run, RecordNames& names, char* const* files,
+                           int file_count, int threads, Progress& progress)
 {
-    Pipeline pipeline(settings, run, progress, files, file_count);
+    Pipeline pipeline(settings, run, names, progress, files, file_count);
     if (!pipeline.start(threads)) {
         pipeline.finish();
         return -1;

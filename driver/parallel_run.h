@@ -29,6 +29,7 @@
 
 #include "../core/run.h"
 #include "progress.h"
+#include "record_names.h"
 
 // Bases of a chunk, not counting its lookback. Small enough that a chunk is
 // still in the cache when its worker reads it: 4 Mi-base chunks cost a third
@@ -80,5 +81,5 @@ size_t chunk_bases();
 // FILE it cannot open or read (its message printed after everything before
 // it). Returns -1, having read nothing, when the threads or their memory
 // cannot be had.
-int read_files_in_parallel(const RunSettings& settings, Run& run, char* const* files, int file_count, int threads,
-                           Progress& progress);
+int read_files_in_parallel(const RunSettings& settings, Run& run, RecordNames& names, char* const* files,
+                           int file_count, int threads, Progress& progress);

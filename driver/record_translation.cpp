@@ -26,12 +26,16 @@ void leave_out_long_region(Run& run, const RecordState& record, int frame, uint6
 
 } // namespace
 
-void start_record(Run& run, RecordState& record, const char* name) { resume_record(run, record, name, 1); }
+void start_record(Run& run, RecordState& record, const char* name, const char* id)
+{
+    resume_record(run, record, name, id, 1);
+}
 
-void resume_record(Run& run, RecordState& record, const char* name, uint64_t position)
+void resume_record(Run& run, RecordState& record, const char* name, const char* id, uint64_t position)
 {
     reset_frame_buffers(run, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
     run.record_name = name;
+    run.record_id = id;
     record.bases = position - 1;
     record.codon = 0;
     record.codon_bases = 0;

@@ -21,12 +21,13 @@ struct RecordState {
     bool open = false;
 };
 
-// A record begins at base 1: every frame is emptied.
-void start_record(Run& run, RecordState& record, const char* name);
+// A record begins at base 1: every frame is emptied. `name` is the record's
+// name as written, `id` its name in identifiers (driver/record_names.h).
+void start_record(Run& run, RecordState& record, const char* name, const char* id);
 
 // Translation picks up inside a record at base `position`, with empty frames:
 // a worker does so at the start of the bases it is given before its chunk.
-void resume_record(Run& run, RecordState& record, const char* name, uint64_t position);
+void resume_record(Run& run, RecordState& record, const char* name, const char* id, uint64_t position);
 
 void translate_record_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
                             size_t count);

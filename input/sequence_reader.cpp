@@ -44,6 +44,21 @@ constexpr int READ_ON = -1;
 
 bool is_blank(uint8_t byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
 
+bool is_line_end(uint8_t byte) { return byte == '\n' || byte == '\r'; }
+
+// The first line end of the block from reader.next on: a LF, or a CR (of
+// CR LF, or alone as in old Mac files); reader.end if none. The next LF is
+// kept, so that a block of CR-ended lines is searched for LF only once.
+const uint8_t* find_line_end(SequenceReader& reader)
+{
+    if (reader.next_newline < reader.next) {
+        const void* newline = memchr(reader.next, '\n', static_cast<size_t>(reader.end - reader.next));
+        reader.next_newline = newline != nullptr ? static_cast<const uint8_t*>(newline) : reader.end;
+    }
+    const void* cr = memchr(reader.next, '\r', static_cast<size_t>(reader.next_newline - reader.next));
+    return cr != nullptr ? static_cast<const uint8_t*>(cr) : reader.next_newline;
+}
+
 SequenceEvent fail(SequenceReader& reader, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 SequenceEvent fail(SequenceReader& reader, const char* format, ...)
@@ -69,6 +84,7 @@ bool refill(SequenceReader& reader)
     }
     reader.next = block;
     reader.end = block + got;
+    reader.next_newline = nullptr;
     if (!reader.first_block_checked) {
         reader.first_block_checked = true;
         for (size_t i = 0; i < got; ++i)
@@ -127,11 +143,37 @@ bool end_record(SequenceReader& reader)
     return true;
 }
 
+// Skips a UTF-8 byte-order mark at the very start of the text, as some
+// Windows editors save one.
+void skip_byte_order_mark(SequenceReader& reader)
+{
+    static const uint8_t MARK[] = {0xef, 0xbb, 0xbf};
+    reader.start_checked = true;
+    if (reader.end - reader.next >= 3 && memcmp(reader.next, MARK, 3) == 0) reader.next += 3;
+}
+
+// Passes over a comment line (';') before the first record, which may span
+// blocks; true once its line end is reached.
+bool skip_comment_line(SequenceReader& reader)
+{
+    const uint8_t* line_end = find_line_end(reader);
+    reader.in_comment = line_end == reader.end;
+    reader.next = line_end;
+    return !reader.in_comment;
+}
+
 // Before the first non-blank byte: it decides FASTA, FASTQ or plain text.
+// Comment lines (';') before it are passed over.
 int read_start(SequenceReader& reader)
 {
+    if (!reader.start_checked) skip_byte_order_mark(reader);
+    if (reader.in_comment && !skip_comment_line(reader)) return READ_ON;
     while (reader.next < reader.end && is_blank(*reader.next)) ++reader.next;
     if (reader.next == reader.end) return READ_ON;
+    if (*reader.next == ';') {
+        reader.in_comment = true;
+        return READ_ON;
+    }
     if (*reader.next == '@')
         return fail(reader, "FASTQ, not FASTA; convert it first, for example with 'seqtk seq -a'");
     if (*reader.next == '>') {
@@ -167,8 +209,7 @@ int finish_header(SequenceReader& reader)
 // is passed over with memchr. Returns SEQUENCE_RECORD once the line ends.
 int read_header(SequenceReader& reader)
 {
-    const uint8_t* newline = static_cast<const uint8_t*>(memchr(reader.next, '\n', reader.end - reader.next));
-    const uint8_t* line_end = newline != nullptr ? newline : reader.end;
+    const uint8_t* line_end = find_line_end(reader);
     const uint8_t* at = reader.next;
     if (!reader.name_word_done) {
         if (reader.name_length == 0)
@@ -183,7 +224,7 @@ int read_header(SequenceReader& reader)
         reader.name_word_done = at < line_end;
     }
     reader.next = line_end;
-    if (newline == nullptr) return READ_ON; // the line goes on in the next block
+    if (line_end == reader.end) return READ_ON; // the line goes on in the next block
     ++reader.next;
     return finish_header(reader);
 }
@@ -206,7 +247,7 @@ int read_sequence(SequenceReader& reader, const uint8_t** bases, size_t* count)
         for (const uint8_t* at = reader.next + 1; at < reader.end; ++at) {
             at = static_cast<const uint8_t*>(memchr(at, '>', reader.end - at));
             if (at == nullptr) break;
-            if (at[-1] == '\n') {
+            if (is_line_end(at[-1])) {
                 stop = at;
                 break;
             }
@@ -216,7 +257,7 @@ int read_sequence(SequenceReader& reader, const uint8_t** bases, size_t* count)
     uint8_t* codes = length <= reader.out_room ? reader.out : reader.codes;
     *count = filter_bases(SEQUENCE_BASE_CODES, reader.next, length, codes);
     *bases = codes;
-    reader.at_line_start = stop[-1] == '\n';
+    reader.at_line_start = is_line_end(stop[-1]);
     reader.next = stop;
     return *count > 0 ? SEQUENCE_BASES : READ_ON;
 }
@@ -237,8 +278,9 @@ bool open_sequence_reader(SequenceReader& reader, const char* path)
 {
     reader.state = READER_START;
     reader.fasta = reader.at_line_start = reader.first_block_checked = reader.name_word_done = false;
+    reader.start_checked = reader.in_comment = false;
     reader.in_record = false;
-    reader.next = reader.end = nullptr;
+    reader.next = reader.end = reader.next_newline = nullptr;
     reader.ahead.threaded = false;
     reader.name_length = 0;
     reader.letters = reader.other_letters = 0;

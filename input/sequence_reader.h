@@ -4,7 +4,9 @@
 //
 // The format is told by the content: after decompression, text whose first
 // non-blank byte is '>' is FASTA; any other text is one plain sequence,
-// named after the file. FASTQ, protein FASTA and binary data are refused.
+// named after the file. A UTF-8 byte-order mark at the start and comment
+// lines (';') before the first record are passed over; a line ends at LF,
+// CR LF or a lone CR. FASTQ, protein FASTA and binary data are refused.
 #pragma once
 
 #include <cstddef>
@@ -30,10 +32,13 @@ struct SequenceReader {
     bool fasta;
     bool at_line_start;         // the next byte starts a line
     bool first_block_checked;   // the first block was checked for binary bytes
+    bool start_checked;         // the text's start was checked for a byte-order mark
+    bool in_comment;            // in a comment line (';') before the first record
     bool name_word_done;        // the header's first word has ended
     bool in_record;
     const uint8_t* next;        // unread bytes of the block from `ahead`
     const uint8_t* end;
+    const uint8_t* next_newline; // the block's next LF at or after the last line searched, or `end`
     size_t name_length;
     uint32_t letters;           // letters seen in the record, counted up to PROTEIN_CHECK_LETTERS
     uint32_t other_letters;     // those of them not in ACGTUN

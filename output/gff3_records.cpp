@@ -70,7 +70,7 @@ void write_gff3_record(Run& run, const ProteinRecord& record)
     *end++ = '\t';
     *end++ = place.strand;
     end = put_literal(end, "\t0\tID=");
-    end = put_escaped(end, run.record_name, VALUE_PLAIN);
+    end = put_escaped(end, run.record_id, VALUE_PLAIN);
     *end++ = ':';
     *end++ = place.strand;
     *end++ = ':';

@@ -132,7 +132,7 @@ char* put_identifier(char* out, const Run& run, const ProteinPlace& place)
     // The identifier is the header's first word: a blank or control byte in
     // the name (a plain sequence is named after its file, which may hold
     // one) is written as '_'.
-    for (const char* c = run.record_name; *c != '\0'; ++c)
+    for (const char* c = run.record_id; *c != '\0'; ++c)
         *out++ = static_cast<unsigned char>(*c) <= ' ' || *c == '\x7f' ? '_' : *c;
     *out++ = ':';
     *out++ = place.strand;

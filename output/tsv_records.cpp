@@ -1,5 +1,6 @@
 // Tab-separated records: a header line, then one line per protein, for
-// spreadsheets, R and pandas. start <= end on both strands, 1-based and
+// spreadsheets, R and pandas. The record column holds the record's
+// identifier (its name, made unique in the run). start <= end on both strands, 1-based and
 // inclusive; the protein ends in '*' when a stop codon ends it.
 #include "record_format.h"
 
@@ -15,7 +16,11 @@ void begin_tsv(Run& run, const char*)
 void write_tsv_record(Run& run, const ProteinRecord& record)
 {
     const ProteinPlace place = place_of(record);
-    char* end = put_text(ensure_room(run), run.record_name);
+    // A tab or line end in the name (a plain sequence is named after its
+    // file) would break the row: control bytes are written as '_'.
+    char* end = ensure_room(run);
+    for (const char* c = run.record_id; *c != '\0'; ++c)
+        *end++ = static_cast<unsigned char>(*c) < ' ' || *c == '\x7f' ? '_' : *c;
     *end++ = '\t';
     *end++ = place.strand;
     *end++ = '\t';

@@ -62,7 +62,7 @@ Outcome run_bases(Translate translate, const RunSettings& settings, const char r
     run.output = tmpfile();
     run.format = feeding.command_line ? &TEXT_RECORDS : &DIALOGUE_RECORDS;
     run.output_error = 0;
-    run.record_name = record_name;
+    run.record_name = run.record_id = record_name;
     run.proteins_written = 0;
     run.long_regions = 0;
 

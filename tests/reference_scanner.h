@@ -141,7 +141,7 @@ protected:
         ASSERT_NE(run.output, nullptr);
         run.format = &DIALOGUE_RECORDS;
         run.output_error = 0;
-        run.record_name = nullptr;
+        run.record_name = run.record_id = nullptr;
         run.proteins_written = 0;
         run.long_regions = 0;
         use(Answers{});

@@ -1,0 +1,36 @@
+// Identifiers unique in a run's output: a record whose name was seen before
+// in the run (two copies of a file, or a file with a repeated name) gets its
+// proteins identified as NAME_2, NAME_3, ..., the first such name not seen
+// yet, so that no two features share an ID.
+//
+// What is kept is a 64-bit hash of every name seen (and of every name
+// given out), in a table at most half full: about 16 bytes per record, up to
+// 32 while the table grows. Two names with the same hash (odds of about
+// 1 in 2^64 per pair) would count as one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "../input/sequence_reader.h"
+
+// Room for any identifier: a name and its suffix.
+constexpr size_t RECORD_ID_CAPACITY = SequenceReader::NAME_CAPACITY + 24;
+
+struct RecordNames {
+    std::vector<uint64_t> hashes; // open addressing; 0 marks a free slot
+    size_t count = 0;
+    bool repeat_reported = false;
+    uint64_t last_repeat_hash = 0; // the name that repeated last, and the suffix it got
+    uint64_t last_repeat_suffix = 0;
+};
+
+// Writes the identifier of a record named `name` to `id` (RECORD_ID_CAPACITY
+// bytes) and notes both as seen. Returns true the first time a name repeats
+// in the run: the caller then says so with report_repeated_name().
+bool identify_record(RecordNames& names, const char* name, char* id);
+
+// Says on standard error that record `name` of `file` repeats a name, and
+// that its proteins are identified as `id`.
+void report_repeated_name(const char* file, const char* name, const char* id);
