@@ -72,6 +72,7 @@ struct InputCase {
     std::vector<std::string> files; // the FILE arguments
     std::string rows; // expected, without the header line
     std::string standard_input = "";
+    std::string err = ""; // expected on standard error
 };
 
 std::ostream& operator<<(std::ostream& stream, const InputCase& c) { return stream << c.name; }
@@ -85,6 +86,16 @@ std::vector<InputCase> input_cases()
     return {
         {"PlainFasta", plain, {"in.fa"}, ROWS},
         {"CrLf", fasta("\r\n"), {"in.fa"}, ROWS},
+        {"CrOnly", fasta("\r"), {"in.fa"}, ROWS},
+        {"CrOnlyNoFinalLineEnd", fasta("\r", 5, "", false), {"in.fa"}, ROWS},
+        {"ByteOrderMark", "\xef\xbb\xbf" + plain, {"in.fa"}, ROWS},
+        {"ByteOrderMarkCrLf", "\xef\xbb\xbf" + fasta("\r\n"), {"in.fa"}, ROWS},
+        {"ByteOrderMarkGzip", gzip("\xef\xbb\xbf" + plain), {"in.fa"}, ROWS},
+        // Comment lines before the first record hold no bases, whatever their letters.
+        {"CommentLines", ";ATGAAACTGTAA comment\n;\n\n;ATG\r\n" + plain, {"in.fa"}, ROWS},
+        {"ByteOrderMarkThenComment", "\xef\xbb\xbf;ATGAAACTG\n" + plain, {"in.fa"}, ROWS},
+        {"CommentThenPlainSequence", ";name ATG\n" + RECORDS[0][1] + "\n", {"in.fa"},
+         "in.fa\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"},
         {"NoFinalLineEnd", fasta("\n", 60, "", false), {"in.fa"}, ROWS},
         {"BlankLinesBetweenRecords", "\n\n" + fasta("\n", 60, "\n\n"), {"in.fa"}, ROWS},
         {"OneBaseALine", fasta("\n", 1), {"in.fa"}, ROWS},
@@ -106,8 +117,19 @@ std::vector<InputCase> input_cases()
         // A plain sequence is one record named after its file.
         {"PlainSequence", "\n" + RECORDS[0][1] + "\n", {"in.fa"}, "in.fa\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"},
         {"PlainSequenceOnStandardInput", "", {}, "stdin\t+\t1\t12\t1\t4\t376\t3\tMKL*\n", RECORDS[0][1]},
-        {"SeveralFilesInOrder", plain, {"in.fa", "-", "in.fa"}, ROWS + "stdin\t+\t1\t12\t1\t4\t376\t3\tMKL*\n" + ROWS,
-         RECORDS[0][1]},
+        // A name seen before in the run is made unique, and said so once.
+        {"SeveralFilesInOrder", plain, {"in.fa", "-", "in.fa"},
+         ROWS + "stdin\t+\t1\t12\t1\t4\t376\t3\tMKL*\n" + replaced(replaced(replaced(ROWS, "one", "one_2"), "two", "two_2"), "three", "three_2"),
+         RECORDS[0][1],
+         "orfweigh: in.fa: record name 'one' was seen before in this run; its proteins are identified as 'one_2' "
+         "(later repeated names are made unique the same way)\n"},
+        {"RepeatedNamesInOneFile", ">a\nATGAAACTGTAA\n>a\nATGAAACTGTAA\n>a_2\nATGAAACTGTAA\n>a\nATGAAACTGTAA\n",
+         {"in.fa"},
+         "a\t+\t1\t12\t1\t4\t376\t3\tMKL*\na_2\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"
+         "a_2_2\t+\t1\t12\t1\t4\t376\t3\tMKL*\na_3\t+\t1\t12\t1\t4\t376\t3\tMKL*\n",
+         "",
+         "orfweigh: in.fa: record name 'a' was seen before in this run; its proteins are identified as 'a_2' "
+         "(later repeated names are made unique the same way)\n"},
         // A codon holding an unknown letter is X: never M, K or R, weight 0.
         {"UnknownLetters",
          ">n_in_codon\nATGAAANTGTAA\n>n_in_m\nANGAAACTGTAA\n>n_in_k\nATGNAACTGTAA\n>r_in_k\nATGRAACTGTAA\n"
@@ -132,9 +154,14 @@ TEST_P(InputForms, GiveTheSameProteins)
     std::vector<std::string> arguments = {"-f", "tsv", "-w", "0", "-l", "1"};
     arguments.insert(arguments.end(), c.files.begin(), c.files.end());
     const ProgramRun run = run_command(directory.path, arguments, c.standard_input);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, TSV_HEADER + c.rows);
+    // The same with two threads and tiny chunks.
+    arguments.insert(arguments.begin(), {"-j", "2"});
+    const ProgramRun threaded = run_command(directory.path, arguments, c.standard_input, {"ORFWEIGH_CHUNK_BASES=5"});
+    EXPECT_EQ(threaded.err, c.err);
+    EXPECT_EQ(threaded.out, run.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, InputForms, testing::ValuesIn(input_cases()),
@@ -159,6 +186,26 @@ TEST(CommandLine, PlainAndFastaGiveTheSameProteins)
     EXPECT_EQ(plain.out, as_fasta.out);
 }
 
+// A plain sequence is named after its file, whose name may hold a tab or a
+// line end: each format keeps its layout.
+TEST(CommandLine, ControlBytesInAFileNameKeepEveryFormatsLayout)
+{
+    TemporaryDirectory directory;
+    const std::string name = "a\tb c\nd.txt";
+    write_file(directory.path / name, RECORDS[0][1] + "\n");
+    const std::vector<std::pair<std::string, std::string>> formats = {
+        {"tsv", TSV_HEADER + "a_b c_d.txt\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"},
+        {"text", ">a_b_c_d.txt:+:1 1 / 1 (4 amino acids long, weight 376, from position 3)\nMKL*\n\n"},
+    };
+    for (const auto& [format, expected] : formats) {
+        const ProgramRun run = run_command(directory.path, {"-f", format, "-w", "0", "-l", "1", name});
+        EXPECT_EQ(run.status, 0) << format;
+        EXPECT_EQ(run.out, expected) << format;
+    }
+    const ProgramRun gff3 = run_command(directory.path, {"-f", "gff3", "-w", "0", "-l", "1", name});
+    EXPECT_NE(gff3.out.find("\na%09b%20c%0Ad.txt\torfweigh\tCDS\t1\t12\t"), std::string::npos) << gff3.out;
+}
+
 // ---------------------------------------------------------------------------
 // Input refused or broken: status 4, one message naming the file and the
 // reason, and the old output file kept with no temporary file beside it.
@@ -175,8 +222,11 @@ std::vector<RefusedCase> refused_cases()
 {
     TemporaryDirectory scratch;
     // Long enough that proteins are written before the fault is met.
-    std::string many;
-    for (int i = 0; i < 5000; ++i) many += ">r" + std::to_string(i) + "\n" + MKL_STOP + "\n";
+    std::string many, other_names;
+    for (int i = 0; i < 5000; ++i) {
+        many += ">r" + std::to_string(i) + "\n" + MKL_STOP + "\n";
+        other_names += ">s" + std::to_string(i) + "\n" + MKL_STOP + "\n";
+    }
     const std::string gzipped = through(scratch.path, "gzip -c", many);
     std::string bad_checksum = gzipped;
     bad_checksum[bad_checksum.size() - 8] ^= 0x55; // the CRC-32 of the gzip trailer
@@ -191,7 +241,7 @@ std::vector<RefusedCase> refused_cases()
         {"GzipWithoutItsTrailer", gzipped.substr(0, gzipped.size() - 8), "unexpected end of file"},
         {"GzipBadChecksum", bad_checksum, "checksum"},
         {"GzipBadLength", bad_length, "compressed"},
-        {"TruncatedSecondMember", gzipped + through(scratch.path, "gzip -c", many).substr(0, 100),
+        {"TruncatedSecondMember", gzipped + through(scratch.path, "gzip -c", other_names).substr(0, 100),
          "unexpected end of file"},
         {"TruncatedBgzip", through(scratch.path, "bgzip -c", many).substr(0, 3000), "unexpected end of file"},
     };

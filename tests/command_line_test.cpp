@@ -131,8 +131,9 @@ const OptionCase OPTION_CASES[] = {
     {"OptionsAfterTheFile", {"fx.fa", "-f", "tsv", "-l", "1", "-w", "0"}, "", ALL, false},
     {"NoFileReadsStandardInput", {"-f", "tsv", "-l", "1", "-w", "0"}, FIXTURE, ALL, false},
     {"DashReadsStandardInput", {"-f", "tsv", "-l", "1", "-w", "0", "-"}, FIXTURE, ALL, false},
-    {"DashBetweenFiles", {"-f", "tsv", "-l", "1", "-w", "0", "fx.fa", "-", "fx.fa"}, ">stdin_record\nATGAAACTGTAA\n",
-     ALL + row("stdin_record", '+', 1, 12, 1, 4, 376, 3, "MKL*") + OVERVIEW + MKL + K9 + TGA_STOP, false},
+    {"DashBetweenFiles", {"-f", "tsv", "-l", "1", "-w", "0", "fx.fa", "-", "--", "-w"}, ">stdin_record\nATGAAACTGTAA\n",
+     ALL + row("stdin_record", '+', 1, 12, 1, 4, 376, 3, "MKL*") + row("dash", '+', 1, 12, 1, 4, 376, 3, "MKL*"),
+     false},
     {"DoubleDashEndsOptions", {"-f", "tsv", "-l", "1", "-w", "0", "--", "-w"}, "",
      TSV_HEADER + row("dash", '+', 1, 12, 1, 4, 376, 3, "MKL*"), false},
     {"OutputShort", {"-f", "tsv", "-l", "1", "-w", "0", "-o", "out.tsv", "fx.fa"}, "", ALL, true},
@@ -296,7 +297,8 @@ struct FailedRunCase {
     const char* name;
     std::vector<std::string> arguments;
     int status;
-    std::string message; // standard error, exactly
+    std::string message;     // standard error, exactly
+    std::string input_file = ""; // opened as standard input
 };
 
 std::ostream& operator<<(std::ostream& stream, const FailedRunCase& c) { return stream << c.name; }
@@ -313,6 +315,16 @@ const FailedRunCase FAILED_RUN_CASES[] = {
      "orfweigh: fx.fa: the output file is one of the input files\n"},
     {"OutputFolderMissing", {"-o", "nowhere/out.tsv", "fx.fa"}, 1,
      "orfweigh: nowhere/out.tsv: No such file or directory\n"},
+    // Standard input is an input too: `orfweigh -o g.fa < g.fa` must not
+    // replace the genome.
+    {"OutputIsStandardInput", {"-o", "fx.fa"}, 1, "orfweigh: fx.fa: the output file is one of the input files\n",
+     "fx.fa"},
+    {"OutputIsStandardInputByDash", {"-o", "fx.fa", "-"}, 1,
+     "orfweigh: fx.fa: the output file is one of the input files\n", "fx.fa"},
+    {"OutputIsStandardInputAmongFiles", {"-o", "fx.fa", "reads.fq", "-"}, 1,
+     "orfweigh: fx.fa: the output file is one of the input files\n", "fx.fa"},
+    // A folder is refused before anything is read.
+    {"OutputIsAFolder", {"-o", "folder", "fx.fa"}, 1, "orfweigh: folder: Is a directory\n"},
 };
 
 class FailedRuns : public testing::TestWithParam<FailedRunCase> {};
@@ -323,17 +335,20 @@ TEST_P(FailedRuns, KeepTheOldOutput)
     FixtureDirectory fixture;
     // Long enough that the records written before the failure fill more than
     // one buffer of output.
-    std::string fasta;
-    for (int i = 0; i < 20000; ++i) fasta += ">r" + std::to_string(i) + "\nATGAAACTGTAA\n";
+    std::string fasta, other_names;
+    for (int i = 0; i < 20000; ++i) {
+        fasta += ">r" + std::to_string(i) + "\nATGAAACTGTAA\n";
+        other_names += ">s" + std::to_string(i) + "\nATGAAACTGTAA\n";
+    }
     write_file(fixture.path() / "fx.fa", fasta);
-    write_file(fixture.path() / "truncated.fa.gz", through(fixture.path(), "gzip -c", fasta).substr(0, 3000));
+    write_file(fixture.path() / "truncated.fa.gz", through(fixture.path(), "gzip -c", other_names).substr(0, 3000));
     write_file(fixture.path() / "reads.fq", "@read1\nACGTACGT\n+\nIIIIIIII\n");
     fs::create_directory(fixture.path() / "folder");
     const std::vector<std::string> before = file_names(fixture.path());
 
     std::vector<std::string> arguments = {"-w", "0", "-l", "1"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const ProgramRun run = run_command(fixture.path(), arguments);
+    const ProgramRun run = run_command(fixture.path(), arguments, "", {}, c.input_file);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(run.out, "");
@@ -443,6 +458,56 @@ TEST(CommandLine, ClosedPipeEndsTheRunQuietly)
         EXPECT_EQ(run.err, "") << format;
     }
 }
+
+// An output that is a device, FIFO or socket is written as it is, never
+// replaced by a regular file. The devices are made in the test's own folder
+// (mknod needs root: without it those rows are skipped).
+struct SpecialOutputCase {
+    const char* name;
+    const char* make;     // shell command that makes the node in the folder
+    std::string pipeline; // "$0" is the binary
+    int status;
+    std::string err;
+    std::string out;      // standard output of the pipeline
+    const char* node;     // must keep its type
+    fs::file_type type;
+};
+
+std::ostream& operator<<(std::ostream& stream, const SpecialOutputCase& c) { return stream << c.name; }
+
+const SpecialOutputCase SPECIAL_OUTPUT_CASES[] = {
+    {"NullDevice", "mknod n c 1 3", "\"$0\" -q -f tsv -w 0 -l 1 -o n fx.fa", 0, "", "", "n",
+     fs::file_type::character},
+    {"FullDevice", "mknod full c 1 7", "\"$0\" -q -f tsv -w 0 -l 1 -o full fx.fa", 4,
+     "orfweigh: full: No space left on device\n", "", "full", fs::file_type::character},
+    {"Fifo", "mkfifo f", "cat f & \"$0\" -q -f tsv -w 0 -l 1 -o f fx.fa; wait", 0, "", ALL, "f",
+     fs::file_type::fifo},
+    {"LinkToAFifo", "mkfifo f && ln -s f link", "cat f & \"$0\" -q -f tsv -w 0 -l 1 -o link fx.fa; wait", 0, "",
+     ALL, "f", fs::file_type::fifo},
+    {"StandardOutputPipe", "true", "\"$0\" -q -f tsv -w 0 -l 1 -o /dev/stdout fx.fa | cat", 0, "", ALL, "fx.fa",
+     fs::file_type::regular},
+};
+
+class SpecialOutputs : public testing::TestWithParam<SpecialOutputCase> {};
+
+TEST_P(SpecialOutputs, AreWrittenInPlace)
+{
+    const SpecialOutputCase& c = GetParam();
+    FixtureDirectory fixture;
+    if (system(("cd '" + fixture.path().string() + "' && " + c.make + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot make the node: " << c.make;
+    const ProgramRun run = run_pipeline(fixture.path(), c.pipeline);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(fs::symlink_status(fixture.path() / c.node).type(), c.type);
+    EXPECT_EQ(read_file(fixture.path() / "out.tsv"), "old\n");
+    for (const std::string& name : file_names(fixture.path()))
+        EXPECT_EQ(name.find(".orfweigh-"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, SpecialOutputs, testing::ValuesIn(SPECIAL_OUTPUT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, FullDiskIsAWriteError)
 {

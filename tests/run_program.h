@@ -36,9 +36,12 @@ inline std::string read_stream(FILE* stream)
 }
 
 // Runs ORFWEIGH_BINARY in `directory` as `orfweigh ARGUMENTS...` with `input`
-// as its whole standard input.
+// as its whole standard input (or, when `input_file` is given, that file of
+// `directory` opened as standard input), and `environment` ("NAME=VALUE")
+// added to the child's environment.
 inline ProgramRun run_command(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                              const std::string& input = "")
+                              const std::string& input = "", const std::vector<std::string>& environment = {},
+                              const std::string& input_file = "")
 {
     FILE* in = tmpfile();
     FILE* out = tmpfile();
@@ -57,7 +60,9 @@ inline ProgramRun run_command(const std::filesystem::path& directory, const std:
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(directory.c_str()) != 0) _exit(126);
+        for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
         dup2(fileno(in), STDIN_FILENO);
+        if (!input_file.empty() && freopen(input_file.c_str(), "rb", stdin) == nullptr) _exit(125);
         dup2(fileno(out), STDOUT_FILENO);
         dup2(fileno(err), STDERR_FILENO);
         execv(ORFWEIGH_BINARY, argv.data());

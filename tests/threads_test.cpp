@@ -279,6 +279,23 @@ TEST(ThreadsEnd, OutputFileAndRecordedCommandLine)
         expected.replace(expected.find(from), from.size(), to);
         EXPECT_TRUE(read_file(directory.path / "many.gff3") == expected) << threads[0];
     }
+    // In a group of short options, only the thread count and its value are
+    // left out: "-qj2" is recorded as "-q", like "-q -j 2".
+    for (const std::vector<std::string>& grouped :
+         {std::vector<std::string>{"-qj2"}, {"-qj1"}, {"-qj", "2"}, {"-qj", "1"}}) {
+        const ProgramRun many = run_with(
+            directory.path, with(with(PERMISSIVE, grouped), {"-f", "gff3", "-o", "many.gff3", "in.fa"}), "1000");
+        EXPECT_EQ(many.status, 0);
+        std::string expected = read_file(directory.path / "one.gff3");
+        const std::string from = "-o one.gff3", to = "-o many.gff3";
+        expected.replace(expected.find(from), from.size(), to);
+        EXPECT_TRUE(read_file(directory.path / "many.gff3") == expected) << grouped[0];
+    }
+    // A value that merely holds a "j" stays.
+    const ProgramRun output_j = run_with(directory.path, with(PERMISSIVE, {"-qfgff3", "-oj2", "in.fa"}));
+    EXPECT_EQ(output_j.status, 0);
+    EXPECT_NE(read_file(directory.path / "j2").find("command line: orfweigh "), std::string::npos);
+    EXPECT_NE(read_file(directory.path / "j2").find(" -qfgff3 -oj2 in.fa\n"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
