@@ -120,4 +120,9 @@ struct Run {
     const char* record_id;    // its name in identifiers: unique in the run (driver/record_names.h)
     uint64_t proteins_written;
     uint64_t long_regions;    // stretches left out for outgrowing their frame (command line)
+    // The frames (bit per frame) whose stretch being left out has ended at a
+    // stop since the driver last looked, and the last base of each before
+    // its stop codon (command line).
+    uint8_t stretches_ended;
+    uint64_t stretch_last[6];
 };

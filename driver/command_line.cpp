@@ -158,6 +158,14 @@ int close_output(Output& output, Run& run, int status)
     return status;
 }
 
+// Tells a stretch left out on standard error, clearing the progress line
+// first.
+void print_stretch_below_progress(void* progress, const LongStretch& stretch)
+{
+    clear_progress(*static_cast<Progress*>(progress));
+    print_long_stretch(stderr, stretch);
+}
+
 // Reads one FILE to its end. Returns STATUS_NORMAL or the status to end with.
 int read_file(const RunSettings& settings, Run& run, RecordNames& names, const char* path, Progress& progress)
 {
@@ -169,7 +177,8 @@ int read_file(const RunSettings& settings, Run& run, RecordNames& names, const c
     progress.file_size = known_file_size(path);
     RecordState record;
     record.file = path;
-    record.messages = stderr;
+    record.report_stretch = print_stretch_below_progress;
+    record.report_context = &progress;
     uint64_t bases_done = progress.bases_before;
     int status = STATUS_NORMAL;
     for (;;) {

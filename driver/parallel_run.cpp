@@ -67,7 +67,11 @@ struct Chunk {
     char* output = nullptr; // CHUNK_OUTPUT_BYTES
     size_t output_used = 0;
     bool writes_directly = false; // the output went past its room, and straight out
-    std::string messages;         // for standard error
+    // Stretches left out that ended in the chunk, in order; and the first base
+    // of each frame's stretch still being left out at its end (0: none, or
+    // one that began before the chunk).
+    std::vector<LongStretch> stretches;
+    uint64_t open_stretch_first[6] = {};
     uint64_t proteins = 0;
     uint64_t long_regions = 0;
     bool done = false;
@@ -105,12 +109,11 @@ struct Chunk {
 
 class Pipeline;
 
-// A worker's own Run and the streams its chunk's output and messages go to.
+// A worker's own Run and the stream its chunk's output goes to.
 struct Worker {
     Pipeline* pipeline = nullptr;
     Run* run = nullptr; // malloc'd: only the pages it touches take memory
     FILE* output = nullptr;
-    FILE* messages = nullptr;
     Chunk* chunk = nullptr; // the chunk being translated
     std::thread thread;
 };
@@ -158,6 +161,7 @@ private:
     void work(Worker& worker);
     void translate_chunk(Worker& worker, Chunk& chunk);
     void write_in_order(Chunk* chunk);
+    void tell_stretches(const Chunk& chunk);
 
     // Reading, with input_mutex_ held.
     Chunk* read_chunk(const Worker& worker);
@@ -217,6 +221,9 @@ private:
     int output_error_ = 0;
     uint64_t long_regions_ = 0;
     std::atomic<uint64_t> proteins_{0};
+    // The first base of each frame's stretch being left out, as the chunks
+    // written so far tell it (only the writer uses it).
+    uint64_t stretch_first_[6] = {};
 };
 
 ssize_t write_chunk_output(void* cookie, const char* bytes, size_t size)
@@ -238,10 +245,9 @@ ssize_t write_chunk_output(void* cookie, const char* bytes, size_t size)
     return static_cast<ssize_t>(size);
 }
 
-ssize_t write_chunk_messages(void* cookie, const char* bytes, size_t size)
+void keep_stretch(void* chunk, const LongStretch& stretch)
 {
-    static_cast<Worker*>(cookie)->chunk->messages.append(bytes, size);
-    return static_cast<ssize_t>(size);
+    static_cast<Chunk*>(chunk)->stretches.push_back(stretch);
 }
 
 // An unbuffered stream that hands every write to `write`. Only its worker
@@ -310,11 +316,9 @@ bool Pipeline::start(int threads)
         worker->pipeline = this;
         worker->run = static_cast<Run*>(malloc(sizeof(Run)));
         worker->output = open_chunk_stream(*worker, write_chunk_output);
-        worker->messages = open_chunk_stream(*worker, write_chunk_messages);
-        if (worker->run == nullptr || worker->output == nullptr || worker->messages == nullptr) {
+        if (worker->run == nullptr || worker->output == nullptr) {
             free(worker->run);
             if (worker->output != nullptr) fclose(worker->output);
-            if (worker->messages != nullptr) fclose(worker->messages);
             return false;
         }
         Run& run = *worker->run;
@@ -340,7 +344,6 @@ int Pipeline::finish()
     for (auto& worker : workers_) {
         if (worker->thread.joinable()) worker->thread.join();
         fclose(worker->output);
-        fclose(worker->messages);
         free(worker->run);
     }
     if (file_open_) close_sequence_reader(*reader_);
@@ -372,7 +375,7 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
     worker.chunk = &chunk;
     chunk.output_used = 0;
     chunk.writes_directly = false;
-    chunk.messages.clear();
+    chunk.stretches.clear();
     run.proteins_written = 0;
     run.long_regions = 0;
 
@@ -391,7 +394,8 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
         run.format = run_.format;
         run.proteins_written = 0;
     }
-    record.messages = worker.messages;
+    record.report_stretch = keep_stretch;
+    record.report_context = &chunk;
     size_t done = 0;
     for (const RecordStart& start : chunk.records) {
         translate_record_bases(settings_, run, record, bases + done, start.offset - done);
@@ -402,6 +406,8 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
     }
     translate_record_bases(settings_, run, record, bases + done, chunk.count - done);
     if (chunk.finishes) finish_record(settings_, run, record);
+    for (int frame = 0; frame < 6; ++frame)
+        chunk.open_stretch_first[frame] = !chunk.finishes && run.frames[frame].skipping ? record.stretch_first[frame] : 0;
     write_records(run);
     chunk.proteins = run.proteins_written;
     chunk.long_regions = run.long_regions;
@@ -438,8 +444,7 @@ void Pipeline::write_in_order(Chunk* chunk)
         write_output(head->output, head->output_used);
         // After a failed write the run ends, as on one thread, with the
         // messages up to it.
-        if (!failed_.load() && !head->messages.empty())
-            fwrite(head->messages.data(), 1, head->messages.size(), stderr);
+        if (!failed_.load()) tell_stretches(*head);
         proteins_.fetch_add(head->proteins);
         lock.lock();
         long_regions_ += head->long_regions;
@@ -449,6 +454,18 @@ void Pipeline::write_in_order(Chunk* chunk)
         chunk_written_.notify_all();
     }
     writing_ = false;
+}
+
+// Tells the stretches left out that ended in `chunk`, written next: one that
+// began before the chunk takes its first base from the chunk that saw it.
+void Pipeline::tell_stretches(const Chunk& chunk)
+{
+    for (LongStretch stretch : chunk.stretches) {
+        if (stretch.first == 0) stretch.first = stretch_first_[stretch.frame];
+        print_long_stretch(stderr, stretch);
+    }
+    for (int frame = 0; frame < 6; ++frame)
+        if (chunk.open_stretch_first[frame] != 0) stretch_first_[frame] = chunk.open_stretch_first[frame];
 }
 
 // Takes a free chunk for `worker` to fill: the one it filled last if free,

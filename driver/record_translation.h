@@ -10,12 +10,31 @@
 #include "../core/run.h"
 #include "../input/sequence_reader.h"
 
+// A stretch without a stop that outgrew its frame and was left out: bases
+// `first` to `last` of the record (first <= last on either strand), either
+// ended by a stop codon or cut by the record's end.
+struct LongStretch {
+    const char* file;
+    const char* name;
+    int frame;      // 0-5
+    uint64_t first; // 0 where the stretch began before the bases at hand (a thread's chunk)
+    uint64_t last;
+    bool cut_by_record_end;
+};
+
+// Writes the one-line message for `stretch` to `stream`.
+void print_long_stretch(FILE* stream, const LongStretch& stretch);
+
 // The record being translated: the position of its last base so far and the
 // codon code of the last three.
 struct RecordState {
     const char* file = nullptr;
-    FILE* messages = nullptr; // where stretches left out are reported; null: silently, and not counted
-    uint64_t bases = 0;       // position of the last base translated
+    // Where stretches left out are told once they end; null: silently, and
+    // not counted.
+    void (*report_stretch)(void* context, const LongStretch& stretch) = nullptr;
+    void* report_context = nullptr;
+    uint64_t stretch_first[6] = {}; // first base of each frame's stretch being left out; 0: not known here
+    uint64_t bases = 0;             // position of the last base translated
     unsigned codon = 0;
     unsigned codon_bases = 0; // bases in `codon` so far, up to 2: the first two only start a codon
     bool open = false;

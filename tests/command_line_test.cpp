@@ -534,6 +534,9 @@ struct LongStretchCase {
     const char* name;
     bool reverse;
     bool stop;
+    std::string before; // bases before and after the stretch (after reversing)
+    std::string after;
+    std::string where;  // the message's words on where the stretch lies
 };
 
 std::ostream& operator<<(std::ostream& stream, const LongStretchCase& c) { return stream << c.name; }
@@ -545,17 +548,22 @@ TEST_P(LongStretches, AreReportedAndLeftOut)
     const LongStretchCase& c = GetParam();
     FixtureDirectory fixture;
     const std::string stretch = long_open_frame(1000100, c.stop);
-    write_file(fixture.path() / "long.fa", ">first\n" + MKL_STOP + "\n>long a stretch\n" +
-                                               (c.reverse ? reverse_complement(stretch) : stretch) + "\n>last\n" +
+    write_file(fixture.path() / "long.fa", ">first\n" + MKL_STOP + "\n>long a stretch\n" + c.before +
+                                               (c.reverse ? reverse_complement(stretch) : stretch) + c.after + "\n>last\n" +
                                                MKL_STOP + "\n");
     const ProgramRun run =
         run_command(fixture.path(), {"-f", "tsv", "-w", "0", "-l", "1", "-o", "out.tsv", "long.fa"});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "");
-    // One line naming the file, the record and the limit.
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_TRUE(run.err.starts_with("orfweigh: long.fa: record 'long': over 1000000 codons without a stop"))
-        << run.err;
+    // One line naming the file, the record, the limit, and the stretch's
+    // first and last base.
+    EXPECT_EQ(run.err, "orfweigh: long.fa: record 'long': over 1000000 codons without a stop in " + c.where +
+                           "; that stretch is left out\n");
+    // The same with threads, the stretch crossing many chunks.
+    const ProgramRun threaded = run_command(fixture.path(), {"-j2", "-f", "tsv", "-w", "0", "-l", "1", "long.fa"}, "",
+                                            {"ORFWEIGH_CHUNK_BASES=70001"});
+    EXPECT_EQ(threaded.status, 3);
+    EXPECT_EQ(threaded.err, run.err);
     // Status 3 still replaces the output, with the other records in it.
     EXPECT_EQ(read_file(fixture.path() / "out.tsv"), TSV_HEADER + row("first", '+', 1, 12, 1, 4, 376, 3, "MKL*") +
                                                          row("last", '+', 1, 12, 1, 4, 376, 3, "MKL*"));
@@ -563,10 +571,17 @@ TEST_P(LongStretches, AreReportedAndLeftOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, LongStretches,
-                         testing::Values(LongStretchCase{"ForwardClosedByAStop", false, true},
-                                         LongStretchCase{"ForwardToTheRecordsEnd", false, false},
-                                         LongStretchCase{"ReverseClosedByAStop", true, true},
-                                         LongStretchCase{"ReverseToTheRecordsStart", true, false}),
+                         testing::Values(LongStretchCase{"ForwardClosedByAStop", false, true, "", "", "frame 1, bases 1 to 3000300"},
+                                         LongStretchCase{"ForwardToTheRecordsEnd", false, false, "", "",
+                                                         "frame 1, bases 1 to 3000300 (cut there by the record's end)"},
+                                         LongStretchCase{"ForwardBetweenStops", false, true, "CCTAA", "",
+                                                         "frame 3, bases 6 to 3000305"},
+                                         LongStretchCase{"ReverseToTheRecordsEnd", true, true, "", "",
+                                                         "frame 4, bases 4 to 3000303 (cut there by the record's end)"},
+                                         LongStretchCase{"ReverseToBothEnds", true, false, "", "",
+                                                         "frame 4, bases 1 to 3000300 (cut there by the record's end)"},
+                                         LongStretchCase{"ReverseBetweenStops", true, true, "", "TTACC",
+                                                         "frame 4, bases 4 to 3000303"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The limit is the same on both strands: a protein of 1000000 codons and its

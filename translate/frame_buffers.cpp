@@ -14,12 +14,17 @@ void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill)
         run.frames[frame].top = fill;
         run.frames[frame].skipping = false;
     }
+    run.stretches_ended = 0;
 }
 
 void close_region(const RunSettings& settings, Run& run, char letter, int frame, uint64_t position)
 {
     FrameBuffer& buffer = run.frames[frame];
     const bool scan = !buffer.skipping;
+    if (buffer.skipping && letter == '*') {
+        run.stretches_ended |= static_cast<uint8_t>(1u << frame);
+        run.stretch_last[frame] = position - 3;
+    }
     buffer.skipping = false;
     if (frame < 3) {
         // There is always room for the stop mark: a residue that filled the

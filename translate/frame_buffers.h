@@ -28,7 +28,8 @@ void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill);
 // `position` is the position of the base that completes the stop codon; at
 // the end of the sequence, the dialogue passes the number of bases plus one,
 // and the command line the last base of the frame's last codon (forward) or
-// that plus three (reverse). A region being skipped is not scanned.
+// that plus three (reverse). A region being skipped is not scanned; when a
+// stop ends it, the frame is noted in run.stretches_ended.
 void close_region(const RunSettings& settings, Run& run, char letter, int frame, uint64_t position);
 
 // Leaves out the rest of the region of `frame`, which has outgrown its
