@@ -18,8 +18,8 @@ expect_file kept.gff3 $'an earlier result\n'
 
 # Status 3: a record of 3,000,030 bases of CA repeat (no stop codon in any
 # frame) between contigs. Its six frames are named on standard error with the
-# record and the base, that stretch is left out, and the other records give
-# what they give without it.
+# record and the stretch's first and last base, cut by the record's end; that
+# stretch is left out, and the other records give what they give without it.
 {
     sed -n '1,/^>ecoli536_3 /p' contigs.fa | sed '$d'
     echo '>repeat of CA, 3000030 bases'
@@ -28,8 +28,12 @@ expect_file kept.gff3 $'an earlier result\n'
     sed -n '/^>ecoli536_3 /,$p' contigs.fa
 } >long.fa
 { expect_status 3 orfweigh -f gff3 -o long.gff3 long.fa; } 2>long.err
-[ "$(grep -c "^orfweigh: long.fa: record 'repeat': .* at base [0-9]*; " long.err)" -eq 6 ] ||
-    fail "the long stretch is not named once per frame: $(cat long.err)"
+for frame in 1 2 3 4 5 6; do
+    first=$(( (frame - 1) % 3 + 1 ))
+    last=$(( 3000030 - (3000030 - first + 1) % 3 ))
+    grep -qxF "orfweigh: long.fa: record 'repeat': over 1000000 codons without a stop in frame $frame, bases $first to $last (cut there by the record's end); that stretch is left out" long.err ||
+        fail "frame $frame of the long stretch is not named: $(cat long.err)"
+done
 [ "$(wc -l <long.err)" -eq 6 ] || fail "other messages: $(cat long.err)"
 orfweigh -f gff3 contigs.fa | features /dev/stdin | cmp - <(features long.gff3) ||
     fail "the records around the long stretch gave other features"
