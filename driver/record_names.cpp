@@ -6,10 +6,10 @@
 namespace {
 
 // FNV-1a, then a finaliser that spreads its bits over the whole word.
-uint64_t hash_of(const char* text)
+uint64_t hash_of(const char* text, size_t length)
 {
     uint64_t hash = 0xcbf29ce484222325u;
-    for (const char* c = text; *c != '\0'; ++c) hash = (hash ^ static_cast<uint8_t>(*c)) * 0x100000001b3u;
+    for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(text[i])) * 0x100000001b3u;
     hash ^= hash >> 33;
     hash *= 0xff51afd7ed558ccdu;
     hash ^= hash >> 33;
@@ -24,8 +24,8 @@ size_t slot_of(const std::vector<uint64_t>& table, uint64_t hash)
     return slot;
 }
 
-// Notes `text` as seen; false if it was seen before.
-bool note(RecordNames& names, const char* text)
+// Notes the name with this hash as seen; false if it was seen before.
+bool note(RecordNames& names, uint64_t hash)
 {
     if (2 * (names.count + 1) > names.hashes.size()) {
         std::vector<uint64_t> larger(names.hashes.empty() ? 1024 : 2 * names.hashes.size(), 0);
@@ -33,7 +33,6 @@ bool note(RecordNames& names, const char* text)
             if (hash != 0) larger[slot_of(larger, hash)] = hash;
         names.hashes.swap(larger);
     }
-    const uint64_t hash = hash_of(text);
     const size_t slot = slot_of(names.hashes, hash);
     if (names.hashes[slot] == hash) return false;
     names.hashes[slot] = hash;
@@ -45,14 +44,16 @@ bool note(RecordNames& names, const char* text)
 
 bool identify_record(RecordNames& names, const char* name, char* id)
 {
-    snprintf(id, RECORD_ID_CAPACITY, "%s", name);
-    if (note(names, name)) return false;
+    const size_t length = strlen(name);
+    memcpy(id, name, length + 1);
+    const uint64_t hash = hash_of(name, length);
+    if (note(names, hash)) return false;
     // A name repeated many times in a row ("unnamed") goes on from its last
     // suffix rather than trying every one from 2 again.
-    const uint64_t hash = hash_of(name);
     uint64_t n = hash == names.last_repeat_hash ? names.last_repeat_suffix : 1;
-    do snprintf(id, RECORD_ID_CAPACITY, "%s_%llu", name, static_cast<unsigned long long>(++n));
-    while (!note(names, id));
+    int id_length;
+    do id_length = snprintf(id, RECORD_ID_CAPACITY, "%s_%llu", name, static_cast<unsigned long long>(++n));
+    while (!note(names, hash_of(id, static_cast<size_t>(id_length))));
     names.last_repeat_hash = hash;
     names.last_repeat_suffix = n;
     const bool first_repeat = !names.repeat_reported;
