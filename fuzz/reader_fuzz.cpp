@@ -28,11 +28,18 @@ void append_codes(std::string& transcript, const std::string& line)
     }
 }
 
-// The events of a FASTA text, or of a plain one named `file_name`.
+// The events of a FASTA text, or of a plain one named `file_name`: a UTF-8
+// byte-order mark at the start, and comment lines (';') before the first
+// record, are passed over; lines end at LF or CR.
 std::string plain_transcript(const std::string& text, const std::string& file_name)
 {
-    size_t at = 0;
-    while (at < text.size() && is_blank(text[at])) ++at;
+    size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
+    for (;;) {
+        while (at < text.size() && is_blank(text[at])) ++at;
+        if (at == text.size() || text[at] != ';') break;
+        at = text.find_first_of("\r\n", at);
+        if (at == std::string::npos) return "";
+    }
     if (at == text.size()) return "";
     std::string transcript;
     if (text[at] != '>') {
@@ -41,7 +48,7 @@ std::string plain_transcript(const std::string& text, const std::string& file_na
         return transcript + "\n";
     }
     while (at < text.size()) {
-        size_t line_end = text.find('\n', at);
+        size_t line_end = text.find_first_of("\r\n", at);
         if (line_end == std::string::npos) line_end = text.size();
         const std::string line = text.substr(at, line_end - at);
         if (line[0] == '>') {

@@ -49,13 +49,14 @@ std::string transcript_of(const std::string& text, const std::string& name = "in
     return transcript_of_path(write_file(name, text));
 }
 
-// The same events worked out on the whole text at once.
+// The same events worked out on the whole FASTA text at once (lines end at
+// LF or CR).
 std::string expected_transcript(const std::string& text)
 {
     std::string transcript;
     size_t at = 0;
     while (at < text.size()) {
-        size_t line_end = text.find('\n', at);
+        size_t line_end = text.find_first_of("\r\n", at);
         if (line_end == std::string::npos) line_end = text.size();
         const std::string line = text.substr(at, line_end - at);
         if (line[0] == '>') {
@@ -94,6 +95,15 @@ const ReaderCase CASES[] = {
     {"header_without_word", ">\nAC\n>   \nGT\n", ">unnamed:AC\n>unnamed:GT\nEND"},
     {"header_blank_then_word", "> 4 / 93\nAC\n", ">4:AC\nEND"},
     {"crlf", ">a desc\r\nAC\r\nGT\r\n>b\r\nT\r\n", ">a:ACGT\n>b:T\nEND"},
+    {"cr_only", ">a desc\rAC\rGT\r>b\rT\r", ">a:ACGT\n>b:T\nEND"},
+    {"cr_only_header_ends_the_name", ">a\rAC", ">a:AC\nEND"},
+    {"byte_order_mark", "\xef\xbb\xbf>a\nAC\n", ">a:AC\nEND"},
+    {"byte_order_mark_plain", "\xef\xbb\xbf" "ACGT\n", ">input.fa:ACGT\nEND"},
+    {"byte_order_mark_only_at_the_start", ">a\nAC\xef\xbb\xbfGT\n", ">a:ACGT\nEND"},
+    {"comment_lines", ";ACGT comment\r\n;\n  \n;GGG\n>a\nAC\n", ">a:AC\nEND"},
+    {"comment_lines_before_plain", "\xef\xbb\xbf;ACGT\nTTT\n", ">input.fa:TTT\nEND"},
+    {"comment_without_line_end", ";ACGT", "END"},
+    {"semicolon_inside_a_record", ">a\nAC\n;GT\n", ">a:ACGT\nEND"},
     {"lowercase_and_blank_lines", "\n\n>a\n\nacgt\n\nACGT\n\n", ">a:ACGTACGT\nEND"},
     {"no_final_line_end", ">a\nACG\nTTA", ">a:ACGTTA\nEND"},
     {"n_runs_and_iupac", ">a\nACNNNNGT\nRYKMSWBDHVacnryT\n", ">a:ACNNNNGTNNNNNNNNNNACNNNT\nEND"},
