@@ -105,8 +105,12 @@ struct Run {
 
     WindowScratch windows;
 
-    // The fast path (translate/region_tracker.cpp).
+    // The fast path (translate/region_tracker.cpp), and the codon table its
+    // meanings were derived from; `meaning_ready` is false until they are
+    // (a Run that is not zeroed must set it so).
     CodonMeaning meaning;
+    CodonPair meaning_source[CODON_CODE_COUNT];
+    bool meaning_ready;
     MarkedChunk chunk;
 
     // Output: where records go, in which format, and the first failure.

@@ -198,7 +198,8 @@ int read_file(const RunSettings& settings, Run& run, RecordNames& names, const c
             finish_record(settings, run, record);
             static char name[SequenceReader::NAME_CAPACITY + 1];
             static char id[RECORD_ID_CAPACITY];
-            snprintf(name, sizeof name, "%s", sequence_record_name(reader));
+            const char* read_name = sequence_record_name(reader);
+            memcpy(name, read_name, strlen(read_name) + 1); // names hold at most NAME_CAPACITY bytes
             if (identify_record(names, name, id)) {
                 clear_progress(progress);
                 report_repeated_name(path, name, id);

@@ -323,6 +323,7 @@ bool Pipeline::start(int threads)
         }
         Run& run = *worker->run;
         memcpy(run.codon_pairs, run_.codon_pairs, sizeof run.codon_pairs);
+        run.meaning_ready = false;
         run.true_positions = run_.true_positions;
         run.format = run_.format;
         run.output = worker->output;

@@ -1,5 +1,7 @@
 #include "record_names.h"
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -16,24 +18,53 @@ uint64_t hash_of(const char* text, size_t length)
     return hash != 0 ? hash : 1;
 }
 
-size_t slot_of(const std::vector<uint64_t>& table, uint64_t hash)
+// The table's memory: zeroed pages from the system, on huge pages where it
+// may, since a table of millions of names is read at random. Null when it
+// cannot be had.
+uint64_t* map_table(size_t slots)
 {
-    const size_t mask = table.size() - 1;
+    const size_t bytes = slots * sizeof(uint64_t);
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    if (bytes >= (size_t{2} << 20)) madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<uint64_t*>(memory);
+}
+
+size_t slot_of(const uint64_t* table, size_t slots, uint64_t hash)
+{
+    const size_t mask = slots - 1;
     size_t slot = static_cast<size_t>(hash) & mask;
     while (table[slot] != 0 && table[slot] != hash) slot = (slot + 1) & mask;
     return slot;
 }
 
+// Makes room for one more name: the table stays at most three quarters full.
+// False when the memory cannot be had.
+bool make_room(RecordNames& names)
+{
+    if (4 * (names.count + 1) <= 3 * names.slots) return true;
+    const size_t slots = names.slots == 0 ? 1024 : 2 * names.slots;
+    uint64_t* larger = map_table(slots);
+    if (larger == nullptr) return false;
+    for (size_t i = 0; i < names.slots; ++i)
+        if (names.hashes[i] != 0) larger[slot_of(larger, slots, names.hashes[i])] = names.hashes[i];
+    if (names.hashes != nullptr) munmap(names.hashes, names.slots * sizeof(uint64_t));
+    names.hashes = larger;
+    names.slots = slots;
+    return true;
+}
+
 // Notes the name with this hash as seen; false if it was seen before.
 bool note(RecordNames& names, uint64_t hash)
 {
-    if (2 * (names.count + 1) > names.hashes.size()) {
-        std::vector<uint64_t> larger(names.hashes.empty() ? 1024 : 2 * names.hashes.size(), 0);
-        for (const uint64_t hash : names.hashes)
-            if (hash != 0) larger[slot_of(larger, hash)] = hash;
-        names.hashes.swap(larger);
+    if (!make_room(names)) {
+        // Out of memory: names are no longer told apart, and later repeats
+        // keep their name.
+        return true;
     }
-    const size_t slot = slot_of(names.hashes, hash);
+    const size_t slot = slot_of(names.hashes, names.slots, hash);
     if (names.hashes[slot] == hash) return false;
     names.hashes[slot] = hash;
     ++names.count;
@@ -67,4 +98,9 @@ void report_repeated_name(const char* file, const char* name, const char* id)
             "orfweigh: %s: record name '%s' was seen before in this run; its proteins are identified as '%s' "
             "(later repeated names are made unique the same way)\n",
             file, name, id);
+}
+
+RecordNames::~RecordNames()
+{
+    if (hashes != nullptr) munmap(hashes, slots * sizeof(uint64_t));
 }

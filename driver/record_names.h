@@ -4,14 +4,14 @@
 // yet, so that no two features share an ID.
 //
 // What is kept is a 64-bit hash of every name seen (and of every name
-// given out), in a table at most half full: about 16 bytes per record, up to
-// 32 while the table grows. Two names with the same hash (odds of about
-// 1 in 2^64 per pair) would count as one.
+// given out), in a table from three eighths to three quarters full: 11 to 22
+// bytes per record, and up to half as much again while the table grows. Two
+// names with the same hash (odds of about 1 in 2^64 per pair) would count as
+// one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "../input/sequence_reader.h"
 
@@ -19,11 +19,17 @@
 constexpr size_t RECORD_ID_CAPACITY = SequenceReader::NAME_CAPACITY + 24;
 
 struct RecordNames {
-    std::vector<uint64_t> hashes; // open addressing; 0 marks a free slot
+    uint64_t* hashes = nullptr; // open addressing over `slots`, a power of 2; 0 marks a free slot
+    size_t slots = 0;
     size_t count = 0;
     bool repeat_reported = false;
     uint64_t last_repeat_hash = 0; // the name that repeated last, and the suffix it got
     uint64_t last_repeat_suffix = 0;
+
+    RecordNames() = default;
+    RecordNames(const RecordNames&) = delete;
+    RecordNames& operator=(const RecordNames&) = delete;
+    ~RecordNames();
 };
 
 // Writes the identifier of a record named `name` to `id` (RECORD_ID_CAPACITY

@@ -1,5 +1,7 @@
 #include "frame_buffers.h"
 
+#include <cstring>
+
 #include "../select/region_scanner.h"
 #include "codon_marks.h"
 #include "genetic_code.h"
@@ -8,7 +10,13 @@ void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill)
 {
     run.capacity = capacity;
     run.forward_fill = fill;
-    fill_codon_meaning(run.codon_pairs, run.meaning);
+    // The codon meanings are derived again only when the codon table has
+    // changed: a run of many short records resets its frames at each one.
+    if (!run.meaning_ready || memcmp(run.meaning_source, run.codon_pairs, sizeof run.codon_pairs) != 0) {
+        fill_codon_meaning(run.codon_pairs, run.meaning);
+        memcpy(run.meaning_source, run.codon_pairs, sizeof run.codon_pairs);
+        run.meaning_ready = true;
+    }
     for (int frame = 0; frame < 6; ++frame) {
         run.frames[frame].cursor = frame < 3 ? 0 : fill;
         run.frames[frame].top = fill;

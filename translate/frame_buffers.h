@@ -20,7 +20,7 @@ constexpr char CLOSE_MARKER = '\0';
 // the command line keeps one slot for each stop mark, so that the longest
 // region kept is the same on both strands.
 // Also derives the fast path's codon meanings from run.codon_pairs, which
-// must be filled.
+// must be filled, unless they were derived from the same table before.
 void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill);
 
 // Hands the current region of `frame` to the scanner and empties the buffer.
