@@ -248,6 +248,9 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
         for (const char* listed : {"--table", "--min-weight", "--max-slides", "--max-distance", "--min-length",
                                    "--exclude", "--code", "--output", "--format", "--quiet", "--version"})
             EXPECT_NE(run.out.find(listed), std::string::npos) << option << " lists " << listed;
+        // Every compression the reader takes.
+        for (const char* format : {"gzip", "bgzip", "bzip2", "xz", "zstd"})
+            EXPECT_NE(run.out.find(format), std::string::npos) << option << " names " << format;
         EXPECT_EQ(run.err, "") << option;
     }
     for (const char* option : {"-V", "--version"}) {
