@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <cstdint>
+
 #include "../core/run.h"
 #include "../output/record_format.h"
 
@@ -15,6 +17,7 @@ struct CommandLineOptions {
     // The arguments that gave it, left out where the command line is recorded.
     std::vector<const char*> thread_arguments;
     int genetic_code = 1; // NCBI translation table
+    uint64_t start_codons = 0; // bit 16 * first + 4 * second + third per start codon (translate/genetic_code.h)
     char** files = nullptr; // the FILE arguments; none means standard input
     int file_count = 0;
 };

@@ -17,18 +17,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tprotein\n";
+const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tstart_codon\t"
+                               "first_start\tstarts_before\tpartial\tprotein\n";
 
 // Three records: M K L * in frame 1; M K L L running off the record's end
 // in frame 1; M K L * on the reverse strand, its M at the record's last base.
+// Each region runs to a record end, which the partial marks show.
 const std::string RECORDS[][2] = {
     {"one", "ATGAAACTGTAA"},
     {"two", "CCCATGAAACTGCTG"},
     {"three", "TTACAGTTTCAT"},
 };
-const std::string ROWS = "one\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"
-                         "two\t+\t4\t15\t1\t4\t808\t3\tMKLL\n"
-                         "three\t-\t1\t12\t4\t4\t376\t3\tMKL*\n";
+const std::string ROWS = "one\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"
+                         "two\t+\t4\t15\t1\t4\t808\t3\tATG\ttrue\t0\t11\tMKLL\n"
+                         "three\t-\t1\t12\t4\t4\t376\t3\tATG\ttrue\t0\t01\tMKL*\n";
 
 // The records as FASTA: `line_end` after every line, `width` bases a line,
 // `between` after each record, and `final_line_end` false to leave the last
@@ -104,18 +106,18 @@ std::vector<InputCase> input_cases()
         {"Xz", through(scratch.path, "xz -c", plain), {"in.fa"}, ROWS},
         {"Zstd", through(scratch.path, "zstd -q -c", plain), {"in.fa"}, ROWS},
         // A plain sequence is one record named after its file.
-        {"PlainSequence", "\n" + RECORDS[0][1] + "\n", {"in.fa"}, "in.fa\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"},
-        {"PlainSequenceOnStandardInput", "", {}, "stdin\t+\t1\t12\t1\t4\t376\t3\tMKL*\n", RECORDS[0][1]},
-        {"SeveralFilesInOrder", plain, {"in.fa", "-", "in.fa"}, ROWS + "stdin\t+\t1\t12\t1\t4\t376\t3\tMKL*\n" + ROWS,
+        {"PlainSequence", "\n" + RECORDS[0][1] + "\n", {"in.fa"}, "in.fa\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
+        {"PlainSequenceOnStandardInput", "", {}, "stdin\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n", RECORDS[0][1]},
+        {"SeveralFilesInOrder", plain, {"in.fa", "-", "in.fa"}, ROWS + "stdin\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n" + ROWS,
          RECORDS[0][1]},
         // A codon holding an unknown letter is X: never M, K or R, weight 0.
         {"UnknownLetters",
          ">n_in_codon\nATGAAANTGTAA\n>n_in_m\nANGAAACTGTAA\n>n_in_k\nATGNAACTGTAA\n>r_in_k\nATGRAACTGTAA\n"
          ">r_in_stop\nATGAAACTGTARCTGTAA\n>run_of_n\nNNNNNNNNNNATGAAACTGTAANNNNN\n",
          {"in.fa"},
-         "n_in_codon\t+\t1\t12\t1\t4\t0\t3\tMKX*\n"
-         "r_in_stop\t+\t1\t18\t1\t6\t773\t3\tMKLXL*\n" // L 376 + X 0 + L 397
-         "run_of_n\t+\t11\t22\t2\t4\t376\t3\tMKL*\n"},
+         "n_in_codon\t+\t1\t12\t1\t4\t0\t3\tATG\ttrue\t0\t10\tMKX*\n"
+         "r_in_stop\t+\t1\t18\t1\t6\t773\t3\tATG\ttrue\t0\t10\tMKLXL*\n" // L 376 + X 0 + L 397
+         "run_of_n\t+\t11\t22\t2\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
         {"ShortRecordAlone", ">a\nAT\n", {"in.fa"}, ""},
         {"EmptyFile", "", {"in.fa"}, ""},
         {"BlankFile", "\n\n  \n", {"in.fa"}, ""},

@@ -24,14 +24,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tprotein\n";
+const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tstart_codon\t"
+                               "first_start\tstarts_before\tpartial\tprotein\n";
 
+// The evidence defaults to what every protein of the fixture has: an ATG, the
+// first start of a region that the record's start opens and a stop closes.
 std::string row(const std::string& record, char strand, uint64_t start, uint64_t end, int frame, uint32_t length,
-                uint32_t weight, uint32_t window, const std::string& protein)
+                uint32_t weight, uint32_t window, const std::string& protein, const std::string& codon = "ATG",
+                uint32_t starts_before = 0, const std::string& partial = "10")
 {
     return record + '\t' + strand + '\t' + std::to_string(start) + '\t' + std::to_string(end) + '\t' +
            std::to_string(frame) + '\t' + std::to_string(length) + '\t' + std::to_string(weight) + '\t' +
-           std::to_string(window) + '\t' + protein + '\n';
+           std::to_string(window) + '\t' + codon + '\t' + (starts_before == 0 ? "true" : "false") + '\t' +
+           std::to_string(starts_before) + '\t' + partial + '\t' + protein + '\n';
 }
 
 // ---------------------------------------------------------------------------
