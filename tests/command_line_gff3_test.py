@@ -168,6 +168,9 @@ class Formats(unittest.TestCase):
             self.assertEqual(len(protein), int(row["length"]), row)
             self.assertTrue(protein.startswith("M"), row)
             self.assertIn(row["start_codon"], starts, row)
+            if "-x" in arguments:  # a start is written as M whatever it codes elsewhere
+                excluded = set(arguments[arguments.index("-x") + 1].replace(",", ""))
+                self.assertFalse(excluded & set(protein), row)
             self.assertEqual({key: row[key] for key in EVIDENCE},
                              evidence(bases, strand, low, high, protein, code, starts), row)
             self.assertNotIn("*", protein[:-1], row)
