@@ -108,7 +108,8 @@ int refuse(int short_option, const char* value, const char* allowed)
         fprintf(stderr, "orfweigh: invalid value '%s' for -%c/--%s: %s\n", value, short_option,
                 long_name(short_option), allowed);
     else
-        fprintf(stderr, "orfweigh: invalid value '%s' for --%s: %s\n", value, long_name(short_option), allowed);
+        fprintf(stderr, "orfweigh: invalid value '%s' for --%s: %s\n", value, long_name(short_option),
+                allowed);
     fputs("Try 'orfweigh --help'.\n", stderr);
     return STATUS_BAD_ANSWER;
 }
@@ -333,13 +334,16 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
         }
         settings.min_weight = static_cast<uint32_t>(weight);
     }
-    const char* codons = strcmp(starts_text, "code") == 0 ? genetic_code_starts(options.genetic_code) : starts_text;
+    const bool of_the_code = strcmp(starts_text, "code") == 0;
+    const char* codons = of_the_code ? genetic_code_starts(options.genetic_code) : starts_text;
     if (!parse_start_codons(codons, options.start_codons))
-        return refuse('S', starts_text, "codons of A, C, G and T separated by commas, e.g. ATG,GTG,TTG, or code");
+        return refuse('S', starts_text,
+                      "codons of A, C, G and T separated by commas, e.g. ATG,GTG,TTG, or code");
     char residues[64];
     genetic_code_residues(options.genetic_code, residues);
     if (!start_codons_fit(residues, options.start_codons))
-        return refuse('S', starts_text, "at most three start codons besides ATG that code the same amino acid");
+        return refuse('S', starts_text,
+                      "at most three start codons besides ATG that code the same amino acid");
     apply_setting_defaults(settings);
     options.files = argv + optind;
     options.file_count = argc - optind;

@@ -17,7 +17,9 @@ struct CommandLineOptions {
     // The arguments that gave it, left out where the command line is recorded.
     std::vector<const char*> thread_arguments;
     int genetic_code = 1; // NCBI translation table
-    uint64_t start_codons = 0; // bit 16 * first + 4 * second + third per start codon (translate/genetic_code.h)
+    // The start codons (--starts): bit 16 * first + 4 * second + third of each
+    // (translate/genetic_code.h).
+    uint64_t start_codons = 0;
     char** files = nullptr; // the FILE arguments; none means standard input
     int file_count = 0;
 };

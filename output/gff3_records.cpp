@@ -81,7 +81,8 @@ void write_gff3_record(Run& run, const ProteinRecord& record)
     end = put_decimal(end, uint64_t{record.window_start} + 1);
     end = put_literal(end, ";start_codon=");
     end = put_codon(end, record.start_codon);
-    end = record.starts_before == 0 ? put_literal(end, ";first_start=true") : put_literal(end, ";first_start=false");
+    end = put_literal(end, ";first_start=");
+    end = record.starts_before == 0 ? put_literal(end, "true") : put_literal(end, "false");
     end = put_literal(end, ";starts_before=");
     end = put_decimal(end, record.starts_before);
     end = put_literal(end, ";partial=");

@@ -150,7 +150,8 @@ void put_protein_lines(Run& run, const char* protein, uint32_t length)
         char* out = ensure_room(run);
         const uint32_t line = length - done < LINE_WIDTH ? length - done : LINE_WIDTH;
         copy_residues(out, protein + done, line);
-        if (done == 0 && is_start_letter(protein[0])) out[0] = 'M'; // a protein begins with M, whatever its start codon
+        // A protein begins with M, whatever its start codon codes elsewhere.
+        if (done == 0 && is_start_letter(protein[0])) out[0] = 'M';
         out[line] = '\n';
         record_buffer.used += line + 1;
     }

@@ -49,7 +49,8 @@ void write_tsv_record(Run& run, const ProteinRecord& record)
         char* out = ensure_room(run);
         const uint32_t piece = record.length - done < RECORD_ROOM ? record.length - done : uint32_t{RECORD_ROOM};
         copy_residues(out, record.protein + done, piece);
-        if (done == 0 && is_start_letter(record.protein[0])) out[0] = 'M'; // a protein begins with M, whatever its start codon
+        // A protein begins with M, whatever its start codon codes elsewhere.
+        if (done == 0 && is_start_letter(record.protein[0])) out[0] = 'M';
         record_buffer.used += piece;
         done += piece;
     }

@@ -56,7 +56,8 @@ void scan_region(const RunSettings& settings, Run& run, int frame, uint64_t posi
 {
     // Start codons beyond ATG give letters of their own, each marked.
     const CodonMeaning& meaning = run.meaning;
-    const bool atg_only = meaning.code_count[FORWARD_START] <= (meaning.start_codon['M'] != NO_CODON ? 1 : 0);
+    const bool m_starts = meaning.start_codon[static_cast<unsigned char>('M')] != NO_CODON;
+    const bool atg_only = meaning.code_count[FORWARD_START] <= (m_starts ? 1 : 0);
     PlainRegion plain{region, length, opened_at_boundary, atg_only};
     scan_with_rule(settings, run, frame, position_base, plain);
 }

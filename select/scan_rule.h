@@ -226,7 +226,8 @@ void scan_with_rule(const RunSettings& settings, Run& run, int frame, uint64_t p
             const char* letters = region.residues(p, length);
             ProteinRecord record{frame, position_base, p, letters + p, remaining, best_weight, best_start - p};
             record.start_codon = run.meaning.start_codon[static_cast<unsigned char>(letters[p])];
-            record.starts_before = starts_passed + (search_start > 0 ? count_starts(region, 0, search_start) : 0);
+            const uint32_t passed_over = search_start > 0 ? count_starts(region, 0, search_start) : 0;
+            record.starts_before = starts_passed + passed_over;
             record.open_start = region.opened_at_boundary;
             record.open_end = letters[length - 1] != '*';
             write_protein(run, record);

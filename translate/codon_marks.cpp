@@ -27,7 +27,8 @@ void fill_codon_meaning(const CodonPair pairs[CODON_CODE_COUNT], CodonMeaning& m
                                      is_start_letter(pair.reverse)};
         // Every codon is read forward by some code, so this names every
         // start letter's codon.
-        if (is[FORWARD_START]) meaning.start_codon[static_cast<unsigned char>(pair.forward)] = static_cast<uint8_t>(code);
+        if (is[FORWARD_START])
+            meaning.start_codon[static_cast<unsigned char>(pair.forward)] = static_cast<uint8_t>(code);
         for (unsigned kind = 0; kind < MARK_KINDS; ++kind) {
             if (!is[kind]) continue;
             meaning.marks[code] |= static_cast<uint8_t>(1u << kind);

@@ -42,8 +42,8 @@ void close_region(const RunSettings& settings, Run& run, char letter, int frame,
     const uint32_t length = buffer.top - buffer.cursor;
     const uint64_t below = run.true_positions ? 3 : 1;
     if (scan)
-        scan_region(settings, run, frame, position - 3 * uint64_t{length} - below, buffer.slots + buffer.cursor, length,
-                    letter != '*');
+        scan_region(settings, run, frame, position - 3 * uint64_t{length} - below, buffer.slots + buffer.cursor,
+                    length, letter != '*');
     buffer.cursor = buffer.top = run.capacity;
     if (letter == '*') buffer.slots[--buffer.cursor] = '*';
 }

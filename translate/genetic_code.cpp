@@ -33,7 +33,8 @@ char frame_letter(const char residues[64], uint64_t starts, uint8_t codon)
     // The slot: how many start codons before this one code the same residue.
     unsigned slot = 0;
     for (uint8_t before = 0; before < codon; ++before)
-        slot += (starts >> before & 1) != 0 && residues[before] == residue && !(before == ATG && residue == 'M');
+        slot += (starts >> before & 1) != 0 && residues[before] == residue &&
+                !(before == ATG && residue == 'M');
     return static_cast<char>(START_SLOT_BITS[slot] | (residue & 31));
 }
 
