@@ -5,6 +5,7 @@
 // status 4 and leaves the old output as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -137,6 +138,19 @@ TEST_P(InputForms, GiveTheSameProteins)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, TSV_HEADER + c.rows);
+
+    // Two threads over chunks of five bases write the same bytes as one, the
+    // evidence of more start codons included.
+    arguments.insert(arguments.begin(), {"--starts", "ATG,GTG,TTG"});
+    const ProgramRun one = run_command(directory.path, arguments, c.standard_input);
+    arguments.insert(arguments.begin(), {"-j", "2"});
+    setenv("ORFWEIGH_CHUNK_BASES", "5", 1);
+    const ProgramRun two = run_command(directory.path, arguments, c.standard_input);
+    unsetenv("ORFWEIGH_CHUNK_BASES");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(two.status, one.status);
+    EXPECT_EQ(two.out, one.out);
+    EXPECT_EQ(two.err, one.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, InputForms, testing::ValuesIn(input_cases()),
