@@ -51,6 +51,7 @@ const char USAGE[] =
     "  orfweigh genome.fa.gz > proteins.txt\n"
     "  orfweigh -t gram-negative -f gff3 -o proteins.gff3 genome.fa.gz\n"
     "  orfweigh -f tsv -l 60 -x W,C contigs.fa | sort -t$'\\t' -k7,7nr | head\n"
+    "  orfweigh -t gram-negative -l 120 -w 600 --first-start -f tsv genome.fa.gz\n"
     "\n"
     "Exit status: 0 done; 1 bad option or unreadable FILE; 3 done, but a stretch of\n"
     "over 1000000 codons without a stop was left out; 4 input or output failed.\n"
