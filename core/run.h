@@ -21,9 +21,10 @@ struct CodonPair {
     bool has_stop; // either of the two is '*'
 };
 
-// An M coded by another codon than ATG (ATA in some mitochondrial codes): it
-// weighs and is written as M, but no protein starts at it, since proteins
-// start at ATG in every genetic code.
+// An M coded by a codon that is not a start codon (ATA in some mitochondrial
+// codes, or ATG when --starts leaves it out): it weighs and is written as M,
+// but no protein starts at it. Start codons have letters of their own
+// (translate/genetic_code.h).
 constexpr char INNER_M = 'J';
 
 // A codon code holds three bases of three bits each, first base highest, so
@@ -35,6 +36,10 @@ struct FrameBuffer {
     uint32_t cursor; // forward: one past the content; reverse: first slot of the content
     uint32_t top;    // reverse: one past the content
     bool skipping;   // the current region outgrew the buffer and is left out up to its frame's next stop
+    // Forward frames: the current region was opened by the sequence's start
+    // or by an end closing the one before (not by a stop codon), so that the
+    // protein's true start may lie beyond it.
+    bool opened_at_boundary;
 };
 
 // The heaviest window over a range of start positions, earliest first among
@@ -65,6 +70,7 @@ struct CodonMeaning {
     uint8_t marks[256];          // MARK_* bits (translate/codon_marks.h)
     uint8_t codes[4][64];        // the codes of each mark, for the vector comparisons
     uint8_t code_count[4];
+    uint8_t start_codon[256];    // the short code of each start letter's codon; NO_CODON for other letters
 };
 
 // One chunk of bases, marked: the codon code ending at every base and one bit

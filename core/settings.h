@@ -14,6 +14,9 @@ struct RunSettings {
     uint32_t min_length = 0;   // shortest stretch from the M to the region's end (0 means 1)
     uint8_t excluded[26] = {}; // one flag per letter 'A'..'Z'
     uint8_t excluded_count = 0; // accepted letters of the exclusion answer; 0 excludes nothing
+    // The command line's own; the dialogue keeps these defaults.
+    uint8_t strands = 3;           // bit 0: scan the forward frames (1-3), bit 1: the reverse frames (4-6)
+    bool first_start_only = false; // write a protein only when it begins at its region's first start codon
 };
 
 constexpr int TABLE_COUNT = 3;

@@ -252,7 +252,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
 
     char residues[64];
     genetic_code_residues(options.genetic_code, residues);
-    fill_codon_pairs(residues, run.codon_pairs);
+    fill_codon_pairs(residues, options.start_codons, run.codon_pairs);
     run.true_positions = true;
     run.format = options.format;
     run.output_error = 0;

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "../translate/genetic_code.h"
 #include "../translate/genetic_codes.h"
 
 #include <getopt.h>
@@ -32,8 +33,12 @@ const char USAGE[] =
     "                         1 to 1000000 [40]\n"
     "  -x, --exclude LETTERS  leave out proteins holding these amino acids,\n"
     "                         e.g. W,P,N or WPN [none]\n"
-    "  -g, --code N           NCBI genetic code (translation table) [1]; proteins\n"
-    "                         start at ATG (M) in every code\n"
+    "  -g, --code N           NCBI genetic code (translation table) [1]\n"
+    "      --starts CODONS    start codons, e.g. ATG,GTG,TTG, or 'code' for those of\n"
+    "                         the genetic code [ATG]; a protein begins with M\n"
+    "      --first-start      write a protein only when it begins at its region's\n"
+    "                         first start codon\n"
+    "      --strand STRAND    both, forward (frames 1-3) or reverse (4-6) [both]\n"
     "  -o, --output FILE      write the records to FILE [standard output]; a regular\n"
     "                         file is replaced only when the run succeeds\n"
     "  -f, --format FMT       text, tsv or gff3 [text]\n"
@@ -48,6 +53,7 @@ const char USAGE[] =
     "  orfweigh genome.fa.gz > proteins.txt\n"
     "  orfweigh -t gram-negative -f gff3 -o proteins.gff3 genome.fa.gz\n"
     "  orfweigh -f tsv -l 60 -x W,C contigs.fa | sort -t$'\\t' -k7,7nr | head\n"
+    "  orfweigh -t gram-negative -l 120 -w 600 --first-start -f tsv genome.fa.gz\n"
     "\n"
     "Exit status: 0 done; 1 bad option or unreadable FILE; 3 done, but a stretch of\n"
     "over 1000000 codons without a stop was left out; 4 input or output failed.\n"
@@ -59,6 +65,8 @@ const option LONG_OPTIONS[] = {
     {"min-length", required_argument, nullptr, 'l'}, {"exclude", required_argument, nullptr, 'x'},
     {"code", required_argument, nullptr, 'g'},       {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},     {"threads", required_argument, nullptr, 'j'},
+    {"starts", required_argument, nullptr, 'S'},     {"first-start", no_argument, nullptr, 'F'},
+    {"strand", required_argument, nullptr, 'D'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -75,6 +83,10 @@ const char* known_genetic_codes()
     genetic_code_numbers_text(text + prefix, sizeof text - static_cast<size_t>(prefix));
     return text;
 }
+
+// Long options without a short form have a value that no short option has;
+// messages name them in the long form only.
+bool has_short_form(int option) { return option != 'S' && option != 'F' && option != 'D'; }
 
 // The long name of a short option, for messages.
 const char* long_name(int short_option)
@@ -95,8 +107,12 @@ int long_option_matches(const char* name, size_t length)
 
 int refuse(int short_option, const char* value, const char* allowed)
 {
-    fprintf(stderr, "orfweigh: invalid value '%s' for -%c/--%s: %s\n", value, short_option, long_name(short_option),
-            allowed);
+    if (has_short_form(short_option))
+        fprintf(stderr, "orfweigh: invalid value '%s' for -%c/--%s: %s\n", value, short_option,
+                long_name(short_option), allowed);
+    else
+        fprintf(stderr, "orfweigh: invalid value '%s' for --%s: %s\n", value, long_name(short_option),
+                allowed);
     fputs("Try 'orfweigh --help'.\n", stderr);
     return STATUS_BAD_ANSWER;
 }
@@ -146,6 +162,27 @@ bool parse_exclusions(const char* text, RunSettings& settings)
     return true;
 }
 
+// Codons of A, C, G and T (U read as T), either case, separated by commas:
+// "ATG,GTG,TTG". Sets their bits in `starts`.
+bool parse_start_codons(const char* text, uint64_t& starts)
+{
+    static const char BASES[] = "ACGT";
+    starts = 0;
+    for (const char* c = text;; c += 4) {
+        unsigned codon = 0;
+        for (int i = 0; i < 3; ++i) {
+            char base = c[i] >= 'a' && c[i] <= 'z' ? static_cast<char>(c[i] - 'a' + 'A') : c[i];
+            if (base == 'U') base = 'T';
+            const char* at = base == '\0' ? nullptr : strchr(BASES, base);
+            if (at == nullptr) return false;
+            codon = codon << 2 | static_cast<unsigned>(at - BASES);
+        }
+        starts |= uint64_t{1} << codon;
+        if (c[3] == '\0') return true;
+        if (c[3] != ',') return false;
+    }
+}
+
 // Notes the arguments of the --threads option just read, to leave them out
 // where the command line is recorded: "-j N", "-jN", "--threads N",
 // "--threads=N", and in a group of short options ("-qj2", "-qj 2") the
@@ -176,6 +213,7 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     settings.max_distance = 10;
     settings.min_length = 40;
     const char* weight_text = nullptr;
+    const char* starts_text = "ATG";
 
     opterr = 0; // messages are our own
     // 0, not 1: glibc then starts afresh, forgetting where a previous call
@@ -236,6 +274,22 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
             options.threads = static_cast<int>(number);
             note_thread_arguments(argv, options);
             break;
+        case 'S':
+            starts_text = optarg; // `code` needs the genetic code
+            break;
+        case 'F':
+            settings.first_start_only = true;
+            break;
+        case 'D':
+            if (strcmp(optarg, "both") == 0)
+                settings.strands = 3;
+            else if (strcmp(optarg, "forward") == 0)
+                settings.strands = 1;
+            else if (strcmp(optarg, "reverse") == 0)
+                settings.strands = 2;
+            else
+                return refuse(c, optarg, "both, forward or reverse");
+            break;
         case 'q':
             options.quiet = true;
             break;
@@ -285,6 +339,16 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
         }
         settings.min_weight = static_cast<uint32_t>(weight);
     }
+    const bool of_the_code = strcmp(starts_text, "code") == 0;
+    const char* codons = of_the_code ? genetic_code_starts(options.genetic_code) : starts_text;
+    if (!parse_start_codons(codons, options.start_codons))
+        return refuse('S', starts_text,
+                      "codons of A, C, G and T separated by commas, e.g. ATG,GTG,TTG, or code");
+    char residues[64];
+    genetic_code_residues(options.genetic_code, residues);
+    if (!start_codons_fit(residues, options.start_codons))
+        return refuse('S', starts_text,
+                      "at most three start codons besides ATG that code the same amino acid");
     apply_setting_defaults(settings);
     options.files = argv + optind;
     options.file_count = argc - optind;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <cstdint>
+
 #include "../core/run.h"
 #include "../output/record_format.h"
 
@@ -21,6 +23,9 @@ struct CommandLineOptions {
     };
     std::vector<ThreadArgument> thread_arguments;
     int genetic_code = 1; // NCBI translation table
+    // The start codons (--starts): bit 16 * first + 4 * second + third of each
+    // (translate/genetic_code.h).
+    uint64_t start_codons = 0;
     char** files = nullptr; // the FILE arguments; none means standard input
     int file_count = 0;
 };

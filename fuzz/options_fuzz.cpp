@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "translate/genetic_code.h"
 #include "translate/genetic_codes.h"
 
 namespace {
@@ -65,6 +66,12 @@ void check_settings_in_bounds(const RunSettings& settings, const CommandLineOpti
         }
     }
     if (flags != settings.excluded_count) abort();
+
+    if (settings.strands < 1 || settings.strands > 3) abort();
+    // Start codons: at least one, and their letters fit.
+    char code_residues[64];
+    if (!genetic_code_residues(options.genetic_code, code_residues)) abort();
+    if (options.start_codons == 0 || !start_codons_fit(code_residues, options.start_codons)) abort();
 
     if (options.format != &TEXT_RECORDS && options.format != &TSV_RECORDS && options.format != &GFF3_RECORDS) abort();
     char residues[64];

@@ -79,6 +79,14 @@ void write_gff3_record(Run& run, const ProteinRecord& record)
     end = put_decimal(end, record.length);
     end = put_literal(end, ";window_start=");
     end = put_decimal(end, uint64_t{record.window_start} + 1);
+    end = put_literal(end, ";start_codon=");
+    end = put_codon(end, record.start_codon);
+    end = put_literal(end, ";first_start=");
+    end = record.starts_before == 0 ? put_literal(end, "true") : put_literal(end, "false");
+    end = put_literal(end, ";starts_before=");
+    end = put_decimal(end, record.starts_before);
+    end = put_literal(end, ";partial=");
+    end = put_partial(end, record);
     *end++ = '\n';
     record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
     end_record(run);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../translate/genetic_code.h"
 #include "record_format.h"
 
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
@@ -95,17 +96,44 @@ char* put_text(char* out, const char* text)
     return out + length;
 }
 
+char* put_codon(char* out, uint8_t short_code)
+{
+    static const char BASES[] = "ACGT";
+    const bool known = short_code < 64;
+    *out++ = known ? BASES[short_code >> 4] : 'N';
+    *out++ = known ? BASES[short_code >> 2 & 3] : 'N';
+    *out++ = known ? BASES[short_code & 3] : 'N';
+    return out;
+}
+
+char* put_partial(char* out, const ProteinRecord& record)
+{
+    // The N-terminus is the lower end on the + strand, the higher on the -.
+    const bool forward = record.frame < 3;
+    const bool lower_open = forward ? record.open_start : record.open_end;
+    const bool higher_open = forward ? record.open_end : record.open_start;
+    *out++ = lower_open ? '1' : '0';
+    *out++ = higher_open ? '1' : '0';
+    return out;
+}
+
 void copy_residues(char* out, const char* protein, size_t length)
 {
     size_t i = 0;
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
-    // Sixteen at a time: INNER_M XOR ('M' ^ INNER_M) is 'M'. A tail shorter
-    // than sixteen is done as the last sixteen, overlapping what is done.
+    // Sixteen at a time, as inner_residue() does one: the low five bits with
+    // 0x40, then INNER_M XOR ('M' ^ INNER_M) is 'M'; '*' stays. A tail
+    // shorter than sixteen is done as the last sixteen, overlapping what is
+    // done.
+    const __m128i low_bits = _mm_set1_epi8(31), upper = _mm_set1_epi8(0x40), star = _mm_set1_epi8('*');
     const __m128i inner_m = _mm_set1_epi8(INNER_M), to_m = _mm_set1_epi8('M' ^ INNER_M);
     const auto copy_sixteen = [&](size_t at) {
         const __m128i letters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(protein + at));
-        const __m128i fixed = _mm_xor_si128(letters, _mm_and_si128(_mm_cmpeq_epi8(letters, inner_m), to_m));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), fixed);
+        const __m128i residues = _mm_or_si128(_mm_and_si128(letters, low_bits), upper);
+        const __m128i fixed = _mm_xor_si128(residues, _mm_and_si128(_mm_cmpeq_epi8(residues, inner_m), to_m));
+        const __m128i stops = _mm_cmpeq_epi8(letters, star);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                         _mm_or_si128(_mm_and_si128(stops, letters), _mm_andnot_si128(stops, fixed)));
     };
     for (; i + 16 <= length; i += 16) copy_sixteen(i);
     if (i < length && length >= 16) {
@@ -113,7 +141,7 @@ void copy_residues(char* out, const char* protein, size_t length)
         i = length;
     }
 #endif
-    for (; i < length; ++i) out[i] = protein[i] == INNER_M ? 'M' : protein[i];
+    for (; i < length; ++i) out[i] = inner_residue(protein[i]);
 }
 
 void put_protein_lines(Run& run, const char* protein, uint32_t length)
@@ -122,6 +150,8 @@ void put_protein_lines(Run& run, const char* protein, uint32_t length)
         char* out = ensure_room(run);
         const uint32_t line = length - done < LINE_WIDTH ? length - done : LINE_WIDTH;
         copy_residues(out, protein + done, line);
+        // A protein begins with M, whatever its start codon codes elsewhere.
+        if (done == 0 && is_start_letter(protein[0])) out[0] = 'M';
         out[line] = '\n';
         record_buffer.used += line + 1;
     }

@@ -19,6 +19,14 @@ struct ProteinRecord {
     uint32_t length;
     uint32_t weight;        // the best window's weight
     uint32_t window_start;  // index of the best window's first residue, the M being 0
+    // The evidence (command line): the start's codon as it reads on its strand
+    // (a short code, translate/codon_marks.h), the start codons before it in
+    // its region, and whether either end may run on beyond the sequence: the
+    // N-terminal one when the region was opened by an end of the sequence,
+    // the C-terminal one when no stop codon closes it.
+    uint8_t start_codon = 0;
+    uint32_t starts_before = 0;
+    bool open_start = false, open_end = false;
 };
 
 struct RecordFormat {
@@ -82,7 +90,17 @@ inline void end_record(Run& run)
 char* put_decimal(char* out, uint64_t value);
 char* put_text(char* out, const char* text);
 
-// Copies `length` residues to `out` as they are written: INNER_M as M.
+// Appends the start codon's bases ("ATG"), "NNN" when it is not known.
+char* put_codon(char* out, uint8_t short_code);
+
+// Appends the two digits of `partial` as Prodigal writes them: the first for
+// the protein's lower end on the record, the second for its higher end; 1
+// where the protein may run on beyond the sequence, 0 where a start or stop
+// codon bounds it.
+char* put_partial(char* out, const ProteinRecord& record);
+
+// Copies `length` residues to `out` as they are written inside a protein:
+// INNER_M as M, a start codon's letter as its residue (translate/genetic_code.h).
 void copy_residues(char* out, const char* protein, size_t length);
 
 // put_text() of a string literal, whose length is known when compiling.
@@ -93,7 +111,8 @@ inline char* put_literal(char* out, const char (&text)[N])
     return out + (N - 1);
 }
 
-// Appends `protein` in lines of LINE_WIDTH, each ended by a line end.
+// Appends `protein` in lines of LINE_WIDTH, each ended by a line end; its
+// first residue, the start, as M.
 void put_protein_lines(Run& run, const char* protein, uint32_t length);
 
 // Finishes a record of the dialogue's layout whose header has reached `end`

@@ -1,14 +1,17 @@
 // Tab-separated records: a header line, then one line per protein, for
 // spreadsheets, R and pandas. The record column holds the record's
-// identifier (its name, made unique in the run). start <= end on both strands, 1-based and
-// inclusive; the protein ends in '*' when a stop codon ends it.
+// identifier (its name, made unique in the run). start <= end on both
+// strands, 1-based and inclusive; first_start is true or false (as R and
+// pandas read them); the protein ends in '*' when a stop codon ends it.
+#include "../translate/genetic_code.h"
 #include "record_format.h"
 
 namespace {
 
 void begin_tsv(Run& run, const char*)
 {
-    char* end = put_text(ensure_room(run), "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tprotein\n");
+    char* end = put_text(ensure_room(run), "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\t"
+                                             "start_codon\tfirst_start\tstarts_before\tpartial\tprotein\n");
     record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
     write_records(run);
 }
@@ -36,12 +39,22 @@ void write_tsv_record(Run& run, const ProteinRecord& record)
     *end++ = '\t';
     end = put_decimal(end, uint64_t{record.window_start} + 1);
     *end++ = '\t';
+    end = put_codon(end, record.start_codon);
+    *end++ = '\t';
+    end = record.starts_before == 0 ? put_literal(end, "true") : put_literal(end, "false");
+    *end++ = '\t';
+    end = put_decimal(end, record.starts_before);
+    *end++ = '\t';
+    end = put_partial(end, record);
+    *end++ = '\t';
     record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
     // The protein may be longer than the buffer: it goes in pieces.
     for (uint32_t done = 0; done < record.length;) {
         char* out = ensure_room(run);
         const uint32_t piece = record.length - done < RECORD_ROOM ? record.length - done : uint32_t{RECORD_ROOM};
         copy_residues(out, record.protein + done, piece);
+        // A protein begins with M, whatever its start codon codes elsewhere.
+        if (done == 0 && is_start_letter(record.protein[0])) out[0] = 'M';
         record_buffer.used += piece;
         done += piece;
     }

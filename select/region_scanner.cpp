@@ -2,23 +2,29 @@
 
 #include <cstring>
 
+#include "../translate/codon_marks.h"
+#include "../translate/genetic_code.h"
 #include "scan_rule.h"
 
 namespace {
 
-bool is_excluded(const RunSettings& settings, char residue)
+bool is_excluded(const RunSettings& settings, char letter)
 {
-    if (residue == INNER_M) residue = 'M';
+    const char residue = inner_residue(letter);
     return residue >= 'A' && residue <= 'Z' && settings.excluded[residue - 'A'] != 0;
 }
 
-// Index at which the search for an M starts: just after the last excluded
-// amino acid, so that no written protein contains one.
+// Index at which the search for a start codon begins: just after the last
+// excluded amino acid, so that no written protein contains one; or at it
+// when it is a start codon's, since a protein begins with M whatever its
+// start codon codes elsewhere. Every protein begins with M: with M excluded,
+// none is written.
 uint32_t first_after_exclusions(const RunSettings& settings, const char* region, uint32_t length)
 {
     if (settings.excluded_count == 0) return 0;
+    if (settings.excluded['M' - 'A'] != 0) return length;
     for (uint32_t i = length; i > 0; --i)
-        if (is_excluded(settings, region[i - 1])) return i;
+        if (is_excluded(settings, region[i - 1])) return is_start_letter(region[i - 1]) ? i - 1 : i;
     return 0;
 }
 
@@ -26,12 +32,19 @@ uint32_t first_after_exclusions(const RunSettings& settings, const char* region,
 struct PlainRegion {
     const char* letters;
     uint32_t length;
+    bool opened_at_boundary;
+    bool atg_only; // 'M' is the only start letter
 
     uint32_t search_start(const RunSettings& settings) const { return first_after_exclusions(settings, letters, length); }
     uint32_t next_m(uint32_t from, uint32_t last) const
     {
-        const void* m = memchr(letters + from, 'M', last - from + 1);
-        return m == nullptr ? NO_INDEX : static_cast<uint32_t>(static_cast<const char*>(m) - letters);
+        if (atg_only) {
+            const void* m = memchr(letters + from, 'M', last - from + 1);
+            return m == nullptr ? NO_INDEX : static_cast<uint32_t>(static_cast<const char*>(m) - letters);
+        }
+        for (uint32_t i = from; i <= last; ++i)
+            if (is_start_letter(letters[i])) return i;
+        return NO_INDEX;
     }
     const char* residues(uint32_t, uint32_t) const { return letters; }
 };
@@ -39,8 +52,12 @@ struct PlainRegion {
 } // namespace
 
 void scan_region(const RunSettings& settings, Run& run, int frame, uint64_t position_base, const char* region,
-                 uint32_t length)
+                 uint32_t length, bool opened_at_boundary)
 {
-    PlainRegion plain{region, length};
+    // Start codons beyond ATG give letters of their own, each marked.
+    const CodonMeaning& meaning = run.meaning;
+    const bool m_starts = meaning.start_codon[static_cast<unsigned char>('M')] != NO_CODON;
+    const bool atg_only = meaning.code_count[FORWARD_START] <= (m_starts ? 1 : 0);
+    PlainRegion plain{region, length, opened_at_boundary, atg_only};
     scan_with_rule(settings, run, frame, position_base, plain);
 }

@@ -5,7 +5,9 @@
 // A Region provides:
 //   uint32_t length;
 //   uint32_t search_start(const RunSettings&): the first index an M may have
-//   uint32_t next_m(uint32_t from, uint32_t last): the first M in [from, last], or NO_INDEX
+//   bool opened_at_boundary: an end of the sequence, not a stop, opened it
+//   uint32_t next_m(uint32_t from, uint32_t last): the first start letter in
+//       [from, last], or NO_INDEX
 //   const char* residues(uint32_t from, uint32_t to): the region's letters, of
 //       which at least [from, to) may be read
 // The rule reads every index at or after the M it is weighing, and calls
@@ -27,7 +29,12 @@ constexpr uint32_t NO_INDEX = UINT32_MAX;
 
 namespace scan_rule_detail {
 
-inline bool is_positive(char residue) { return residue == 'K' || residue == 'R'; }
+// K or R, also as a start codon's letter: the low five bits tell the residue.
+inline bool is_positive(char residue)
+{
+    const unsigned low = static_cast<unsigned char>(residue) & 31;
+    return low == ('K' & 31) || low == ('R' & 31);
+}
 
 // Finds the first K or R in [from, to) of one region. Successive queries of a
 // region must not move `from` or `to` backwards; then every character is
@@ -149,6 +156,18 @@ BestWindow best_window(int table_index, WindowScratch& w, Region& region, uint32
     return {w.start[head], w.weight[head]};
 }
 
+// The start letters in [from, to) of a region.
+template <class Region>
+uint32_t count_starts(const Region& region, uint32_t from, uint32_t to)
+{
+    uint32_t count = 0;
+    for (uint32_t q = from; q < to; ++q, ++count) {
+        q = region.next_m(q, to - 1);
+        if (q == NO_INDEX) break;
+    }
+    return count;
+}
+
 } // namespace scan_rule_detail
 
 // Scans one closed region; see scan_region() in region_scanner.h.
@@ -156,10 +175,16 @@ template <class Region>
 void scan_with_rule(const RunSettings& settings, Run& run, int frame, uint64_t position_base, Region& region)
 {
     using namespace scan_rule_detail;
+    if ((settings.strands >> (frame / 3) & 1) == 0) return;
     const uint32_t length = region.length;
     const uint32_t min_length = settings.min_length;
     uint32_t p = region.search_start(settings);
     if (length - p < min_length) return;
+    // Only the region's first start codon may give a protein: one the search
+    // passes over (before an excluded letter) ends it.
+    const uint32_t search_start = p;
+    if (settings.first_start_only && p > 0 && region.next_m(0, p - 1) != NO_INDEX) return;
+    uint32_t starts_passed = 0; // start codons from search_start on that did not qualify
     const uint32_t last_start = length - min_length; // the last M that leaves enough of the region
 
     PositiveSearch positives;
@@ -178,6 +203,8 @@ void scan_with_rule(const RunSettings& settings, Run& run, int frame, uint64_t p
         const uint32_t reach = settings.max_distance < remaining ? settings.max_distance : remaining;
         const uint32_t positive = positives.first(region, p + 1, p + reach);
         if (positive == NO_INDEX) {
+            if (settings.first_start_only) return;
+            ++starts_passed;
             ++p;
             continue;
         }
@@ -197,9 +224,17 @@ void scan_with_rule(const RunSettings& settings, Run& run, int frame, uint64_t p
         const uint32_t best_weight = best.weight, best_start = best.start;
         if (best_weight >= settings.min_weight) {
             const char* letters = region.residues(p, length);
-            write_protein(run, ProteinRecord{frame, position_base, p, letters + p, remaining, best_weight, best_start - p});
+            ProteinRecord record{frame, position_base, p, letters + p, remaining, best_weight, best_start - p};
+            record.start_codon = run.meaning.start_codon[static_cast<unsigned char>(letters[p])];
+            const uint32_t passed_over = search_start > 0 ? count_starts(region, 0, search_start) : 0;
+            record.starts_before = starts_passed + passed_over;
+            record.open_start = region.opened_at_boundary;
+            record.open_end = letters[length - 1] != '*';
+            write_protein(run, record);
             return;
         }
+        if (settings.first_start_only) return;
+        ++starts_passed;
         ++p;
     }
 }

@@ -68,15 +68,16 @@ std::map<std::string, Found> read_tsv(const std::string& text)
             field = tab + 1;
         }
         at = end + 1;
-        if (fields.size() != 9) {
+        if (fields.size() != 13) {
             ADD_FAILURE() << "tsv line with " << fields.size() << " fields";
             continue;
         }
         Found& found = by_record[fields[0]];
         const int frame = std::stoi(fields[4]);
         EXPECT_EQ(fields[1], frame <= 3 ? "+" : "-");
-        found.proteins.insert({frame, fields[8], std::stoul(fields[6]), std::stoul(fields[7])});
-        if (frame <= 3 && fields[8].ends_with("*")) found.forward_stopped.insert({std::stoul(fields[2]), fields[8]});
+        const std::string& protein = fields[12];
+        found.proteins.insert({frame, protein, std::stoul(fields[6]), std::stoul(fields[7])});
+        if (frame <= 3 && protein.ends_with("*")) found.forward_stopped.insert({std::stoul(fields[2]), protein});
     }
     return by_record;
 }

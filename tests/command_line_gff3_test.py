@@ -2,11 +2,15 @@
 """The command line's three formats checked from outside the program.
 
 For each input: the gff3 output passes GenomeTools' validator; the tsv, text
-and gff3 outputs of the same run describe the same proteins; and every
-protein equals Biopython's translation of the record's bases at its
-coordinates (reverse complement on '-'), a codon holding any letter other
-than A, C, G, T translating to X. Inputs hold N runs, IUPAC letters,
-lowercase, U, CR LF and proteins that run off either end of their record.
+and gff3 outputs of the same run describe the same proteins; every protein
+equals Biopython's translation of the record's bases at its coordinates
+(reverse complement on '-'), a codon holding any letter other than A, C, G, T
+translating to X, except that its start codon reads M; and the evidence of
+every protein (start codon, first start, start codons before it in its
+region, partial ends) is what the bases show, its region found by walking
+upstream in its frame to a stop codon of the genetic code or the record's
+end. Inputs hold N runs, IUPAC letters, lowercase, U, CR LF and proteins that
+run off either end of their record.
 
 Usage: command_line_gff3_test.py ORFWEIGH_BINARY
 Needs Debian's python3-biopython and genometools (gt), hence /usr/bin/python3
@@ -21,13 +25,15 @@ import tempfile
 import unittest
 from urllib.parse import unquote
 
+from Bio.Data import CodonTable
 from Bio.Seq import Seq
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTIGS = os.path.join(SOURCE_DIR, "examples", "contigs.fa")
 BINARY = None  # set from the command line
 
-TSV_COLUMNS = ["record", "strand", "start", "end", "frame", "length", "weight", "window_start", "protein"]
+EVIDENCE = ["start_codon", "first_start", "starts_before", "partial"]
+TSV_COLUMNS = ["record", "strand", "start", "end", "frame", "length", "weight", "window_start"] + EVIDENCE + ["protein"]
 TEXT_HEADER = re.compile(
     r"^>(\S+) ([1-6]) / (\d+) \((\d+) amino acids long, weight (\d+), from position (\d+)\)$"
 )
@@ -65,6 +71,33 @@ def translation(bases, strand, low, high, code):
         codon = dna[at:at + 3]
         protein += str(Seq(codon).translate(table=code)) if set(codon) <= set("ACGT") else "X"
     return protein
+
+
+def evidence(bases, strand, low, high, protein, code, starts):
+    """The evidence of a protein at low..high, found from the bases alone:
+    the start codon; the start codons between the region's opening (the stop
+    codon before it in its frame, or the record's end) and it; and the
+    partial digits, lower end first, 1 where the protein may run on beyond
+    the record."""
+    stops = set(CodonTable.unambiguous_dna_by_id[code].stop_codons)
+    strand_bases = bases if strand == "+" else str(Seq(bases).reverse_complement())
+    start = low - 1 if strand == "+" else len(bases) - high  # 0-based, on the strand read
+    before, at, opened_by_stop = 0, start - 3, False
+    while at >= 0:
+        codon = strand_bases[at:at + 3]
+        if codon in stops:
+            opened_by_stop = True
+            break
+        before += codon in starts
+        at -= 3
+    five_open, three_open = not opened_by_stop, not protein.endswith("*")
+    lower, higher = (five_open, three_open) if strand == "+" else (three_open, five_open)
+    return {
+        "start_codon": strand_bases[start:start + 3],
+        "first_start": "true" if before == 0 else "false",
+        "starts_before": str(before),
+        "partial": "%d%d" % (lower, higher),
+    }
 
 
 def random_fasta(seed):
@@ -113,7 +146,7 @@ class Formats(unittest.TestCase):
         self.assertEqual(result.stderr, b"")
         return result.stdout.decode()
 
-    def check(self, text, arguments, file_name="in.fa", code=1, typecheck=False):
+    def check(self, text, arguments, file_name="in.fa", code=1, typecheck=False, starts=("ATG",)):
         path = os.path.join(self.folder.name, file_name)
         with open(path, "w", newline="") as f:
             f.write(text)
@@ -131,9 +164,15 @@ class Formats(unittest.TestCase):
             low, high, strand = int(row["start"]), int(row["end"]), row["strand"]
             protein = row["protein"]
             self.assertTrue(1 <= low <= high <= len(bases), row)
-            self.assertEqual(translation(bases, strand, low, high, code), protein, row)
+            self.assertEqual(translation(bases, strand, low, high, code)[1:], protein[1:], row)
             self.assertEqual(len(protein), int(row["length"]), row)
             self.assertTrue(protein.startswith("M"), row)
+            self.assertIn(row["start_codon"], starts, row)
+            if "-x" in arguments:  # a start is written as M whatever it codes elsewhere
+                excluded = set(arguments[arguments.index("-x") + 1].replace(",", ""))
+                self.assertFalse(excluded & set(protein), row)
+            self.assertEqual({key: row[key] for key in EVIDENCE},
+                             evidence(bases, strand, low, high, protein, code, starts), row)
             self.assertNotIn("*", protein[:-1], row)
             start = low if strand == "+" else high
             self.assertEqual(int(row["frame"]), (start - 1) % 3 + 1 if strand == "+" else start % 3 + 4, row)
@@ -167,6 +206,7 @@ class Formats(unittest.TestCase):
                 "ID": pairs["ID"],
                 "length": row["length"],
                 "window_start": row["window_start"],
+                **{key: row[key] for key in EVIDENCE},
             })
             self.assertEqual(unquote(pairs["ID"]), "%s:%s:%s" % (row["record"], row["strand"], start))
             ids.add(pairs["ID"])
@@ -222,6 +262,34 @@ class Formats(unittest.TestCase):
             for seed in (11,):
                 rows, _ = self.check(random_fasta(seed), ["-w", "0", "-l", "1", "-g", str(code)], code=code)
                 self.assertGreater(len(rows), 5)
+
+    def test_start_codons(self):
+        with open(CONTIGS) as f:
+            contigs = f.read()
+        table_11 = CodonTable.unambiguous_dna_by_id[11].start_codons
+        for text, arguments, code, starts in (
+                (contigs, ["-w", "0", "-l", "1", "--starts", "ATG,GTG,TTG"], 1, ("ATG", "GTG", "TTG")),
+                (contigs, ["-w", "0", "-l", "10", "-x", "V", "--starts", "gtg,UUG"], 1, ("GTG", "TTG")),
+                (random_fasta(31), ["-w", "0", "-l", "1", "-g", "11", "--starts", "code"], 11, table_11)):
+            rows, _ = self.check(text, arguments, code=code, starts=starts)
+            self.assertGreater(len(rows), 5)
+            self.assertGreater(len({row["start_codon"] for row in rows}), 1, arguments)
+
+    def test_strands_and_first_starts_pick_from_the_same_hits(self):
+        with open(CONTIGS) as f:
+            contigs = f.read()
+        settings = ["-w", "0", "-l", "1", "--starts", "ATG,GTG,TTG"]
+        starts = ("ATG", "GTG", "TTG")
+        all_rows, _ = self.check(contigs, settings, starts=starts)
+        for extra, kept in ((["--strand", "forward"], lambda row: row["strand"] == "+"),
+                            (["--strand=reverse"], lambda row: row["strand"] == "-"),
+                            (["--strand", "both"], lambda row: True),
+                            (["--first-start"], lambda row: row["first_start"] == "true"),
+                            (["--first-start", "--strand", "reverse"],
+                             lambda row: row["first_start"] == "true" and row["strand"] == "-")):
+            rows, _ = self.check(contigs, settings + extra, starts=starts)
+            self.assertEqual(rows, [row for row in all_rows if kept(row)], extra)
+            self.assertGreater(len(rows), 10, extra)
 
     def test_plain_sequence_and_names_that_need_escapes(self):
         lines = [line for line in random_fasta(21).split("\n") if not line.startswith(">")]

@@ -5,6 +5,7 @@
 // status 4 and leaves the old output as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -17,18 +18,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tprotein\n";
+const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tstart_codon\t"
+                               "first_start\tstarts_before\tpartial\tprotein\n";
 
 // Three records: M K L * in frame 1; M K L L running off the record's end
 // in frame 1; M K L * on the reverse strand, its M at the record's last base.
+// Each region runs to a record end, which the partial marks show.
 const std::string RECORDS[][2] = {
     {"one", "ATGAAACTGTAA"},
     {"two", "CCCATGAAACTGCTG"},
     {"three", "TTACAGTTTCAT"},
 };
-const std::string ROWS = "one\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"
-                         "two\t+\t4\t15\t1\t4\t808\t3\tMKLL\n"
-                         "three\t-\t1\t12\t4\t4\t376\t3\tMKL*\n";
+const std::string ROWS = "one\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"
+                         "two\t+\t4\t15\t1\t4\t808\t3\tATG\ttrue\t0\t11\tMKLL\n"
+                         "three\t-\t1\t12\t4\t4\t376\t3\tATG\ttrue\t0\t01\tMKL*\n";
 
 // The records as FASTA: `line_end` after every line, `width` bases a line,
 // `between` after each record, and `final_line_end` false to leave the last
@@ -95,7 +98,7 @@ std::vector<InputCase> input_cases()
         {"CommentLines", ";ATGAAACTGTAA comment\n;\n\n;ATG\r\n" + plain, {"in.fa"}, ROWS},
         {"ByteOrderMarkThenComment", "\xef\xbb\xbf;ATGAAACTG\n" + plain, {"in.fa"}, ROWS},
         {"CommentThenPlainSequence", ";name ATG\n" + RECORDS[0][1] + "\n", {"in.fa"},
-         "in.fa\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"},
+         "in.fa\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
         {"NoFinalLineEnd", fasta("\n", 60, "", false), {"in.fa"}, ROWS},
         {"BlankLinesBetweenRecords", "\n\n" + fasta("\n", 60, "\n\n"), {"in.fa"}, ROWS},
         {"OneBaseALine", fasta("\n", 1), {"in.fa"}, ROWS},
@@ -115,18 +118,18 @@ std::vector<InputCase> input_cases()
         {"Xz", through(scratch.path, "xz -c", plain), {"in.fa"}, ROWS},
         {"Zstd", through(scratch.path, "zstd -q -c", plain), {"in.fa"}, ROWS},
         // A plain sequence is one record named after its file.
-        {"PlainSequence", "\n" + RECORDS[0][1] + "\n", {"in.fa"}, "in.fa\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"},
-        {"PlainSequenceOnStandardInput", "", {}, "stdin\t+\t1\t12\t1\t4\t376\t3\tMKL*\n", RECORDS[0][1]},
+        {"PlainSequence", "\n" + RECORDS[0][1] + "\n", {"in.fa"}, "in.fa\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
+        {"PlainSequenceOnStandardInput", "", {}, "stdin\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n", RECORDS[0][1]},
         // A name seen before in the run is made unique, and said so once.
         {"SeveralFilesInOrder", plain, {"in.fa", "-", "in.fa"},
-         ROWS + "stdin\t+\t1\t12\t1\t4\t376\t3\tMKL*\n" + replaced(replaced(replaced(ROWS, "one", "one_2"), "two", "two_2"), "three", "three_2"),
+         ROWS + "stdin\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n" + replaced(replaced(replaced(ROWS, "one", "one_2"), "two", "two_2"), "three", "three_2"),
          RECORDS[0][1],
          "orfweigh: in.fa: record name 'one' was seen before in this run; its proteins are identified as 'one_2' "
          "(later repeated names are made unique the same way)\n"},
         {"RepeatedNamesInOneFile", ">a\nATGAAACTGTAA\n>a\nATGAAACTGTAA\n>a_2\nATGAAACTGTAA\n>a\nATGAAACTGTAA\n",
          {"in.fa"},
-         "a\t+\t1\t12\t1\t4\t376\t3\tMKL*\na_2\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"
-         "a_2_2\t+\t1\t12\t1\t4\t376\t3\tMKL*\na_3\t+\t1\t12\t1\t4\t376\t3\tMKL*\n",
+         "a\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\na_2\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"
+         "a_2_2\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\na_3\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n",
          "",
          "orfweigh: in.fa: record name 'a' was seen before in this run; its proteins are identified as 'a_2' "
          "(later repeated names are made unique the same way)\n"},
@@ -135,9 +138,9 @@ std::vector<InputCase> input_cases()
          ">n_in_codon\nATGAAANTGTAA\n>n_in_m\nANGAAACTGTAA\n>n_in_k\nATGNAACTGTAA\n>r_in_k\nATGRAACTGTAA\n"
          ">r_in_stop\nATGAAACTGTARCTGTAA\n>run_of_n\nNNNNNNNNNNATGAAACTGTAANNNNN\n",
          {"in.fa"},
-         "n_in_codon\t+\t1\t12\t1\t4\t0\t3\tMKX*\n"
-         "r_in_stop\t+\t1\t18\t1\t6\t773\t3\tMKLXL*\n" // L 376 + X 0 + L 397
-         "run_of_n\t+\t11\t22\t2\t4\t376\t3\tMKL*\n"},
+         "n_in_codon\t+\t1\t12\t1\t4\t0\t3\tATG\ttrue\t0\t10\tMKX*\n"
+         "r_in_stop\t+\t1\t18\t1\t6\t773\t3\tATG\ttrue\t0\t10\tMKLXL*\n" // L 376 + X 0 + L 397
+         "run_of_n\t+\t11\t22\t2\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
         {"ShortRecordAlone", ">a\nAT\n", {"in.fa"}, ""},
         {"EmptyFile", "", {"in.fa"}, ""},
         {"BlankFile", "\n\n  \n", {"in.fa"}, ""},
@@ -157,11 +160,20 @@ TEST_P(InputForms, GiveTheSameProteins)
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, TSV_HEADER + c.rows);
-    // The same with two threads and tiny chunks.
+
+    // Two threads over chunks of five bases write the same bytes as one, the
+    // evidence of more start codons included.
+    arguments.insert(arguments.begin(), {"--starts", "ATG,GTG,TTG"});
+    const ProgramRun one = run_command(directory.path, arguments, c.standard_input);
     arguments.insert(arguments.begin(), {"-j", "2"});
-    const ProgramRun threaded = run_command(directory.path, arguments, c.standard_input, {"ORFWEIGH_CHUNK_BASES=5"});
-    EXPECT_EQ(threaded.err, c.err);
-    EXPECT_EQ(threaded.out, run.out);
+    setenv("ORFWEIGH_CHUNK_BASES", "5", 1);
+    const ProgramRun two = run_command(directory.path, arguments, c.standard_input);
+    unsetenv("ORFWEIGH_CHUNK_BASES");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(two.status, one.status);
+    EXPECT_EQ(two.out, one.out);
+    EXPECT_EQ(two.err, one.err);
+    EXPECT_EQ(two.err, c.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, InputForms, testing::ValuesIn(input_cases()),
@@ -194,7 +206,7 @@ TEST(CommandLine, ControlBytesInAFileNameKeepEveryFormatsLayout)
     const std::string name = "a\tb c\nd.txt";
     write_file(directory.path / name, RECORDS[0][1] + "\n");
     const std::vector<std::pair<std::string, std::string>> formats = {
-        {"tsv", TSV_HEADER + "a_b c_d.txt\t+\t1\t12\t1\t4\t376\t3\tMKL*\n"},
+        {"tsv", TSV_HEADER + "a_b c_d.txt\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
         {"text", ">a_b_c_d.txt:+:1 1 / 1 (4 amino acids long, weight 376, from position 3)\nMKL*\n\n"},
     };
     for (const auto& [format, expected] : formats) {

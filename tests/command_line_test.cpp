@@ -24,14 +24,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tprotein\n";
+const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tstart_codon\t"
+                               "first_start\tstarts_before\tpartial\tprotein\n";
 
+// The evidence defaults to what every protein of the fixture has: an ATG, the
+// first start of a region that the record's start opens and a stop closes.
 std::string row(const std::string& record, char strand, uint64_t start, uint64_t end, int frame, uint32_t length,
-                uint32_t weight, uint32_t window, const std::string& protein)
+                uint32_t weight, uint32_t window, const std::string& protein, const std::string& codon = "ATG",
+                uint32_t starts_before = 0, const std::string& partial = "10")
 {
     return record + '\t' + strand + '\t' + std::to_string(start) + '\t' + std::to_string(end) + '\t' +
            std::to_string(frame) + '\t' + std::to_string(length) + '\t' + std::to_string(weight) + '\t' +
-           std::to_string(window) + '\t' + protein + '\n';
+           std::to_string(window) + '\t' + codon + '\t' + (starts_before == 0 ? "true" : "false") + '\t' +
+           std::to_string(starts_before) + '\t' + partial + '\t' + protein + '\n';
 }
 
 // ---------------------------------------------------------------------------
@@ -140,6 +145,34 @@ const OptionCase OPTION_CASES[] = {
     {"OutputLongEquals", {"-f", "tsv", "-l", "1", "-w", "0", "--output=out.tsv", "fx.fa"}, "", ALL, true},
     {"Quiet", {"-q", "-f", "tsv", "-l", "1", "-w", "0", "--quiet", "fx.fa"}, "", ALL, false},
     {"GroupedFlags", {"-qftsv", "-l1", "-w0", "fx.fa"}, "", ALL, false},
+    // Start codons: GTG and TTG start proteins written with M; inside a
+    // protein GTG stays V and weighs as V (L 376 + V 124 at window positions
+    // 1 and 2). Each is the first start of a region that a stop opens.
+    {"StartsGtgTtg", {"-f", "tsv", "-l", "1", "-w", "0", "--starts", "ATG,GTG,TTG"},
+     ">gtg\nTAAGTGAAACTGGTGTAA\n>ttg\nTAACCCTTGAAACTGTAA\n",
+     TSV_HEADER + row("gtg", '+', 4, 18, 1, 5, 500, 3, "MKLV*", "GTG", 0, "00") +
+         row("ttg", '+', 7, 18, 1, 4, 376, 3, "MKL*", "TTG", 0, "00"),
+     false},
+    {"StartsLowercaseAndUracil", {"-f", "tsv", "-l", "1", "-w", "0", "--starts=gug,ttg"},
+     ">gtg\nTAAGTGAAACTGGTGTAA\n", TSV_HEADER + row("gtg", '+', 4, 18, 1, 5, 500, 3, "MKLV*", "GTG", 0, "00"), false},
+    // Without ATG among the starts, ATG is a plain M.
+    {"StartsWithoutAtg", {"-f", "tsv", "-l", "1", "-w", "0", "--starts", "GTG"}, "", TSV_HEADER, false},
+    // Code 11's starts: TTG, CTG, ATT, ATC, ATA, ATG, GTG; here an ATT
+    // after an ATG that has no K or R within reach (-d 2).
+    {"StartsOfTheCode", {"-f", "tsv", "-l", "1", "-w", "0", "-d", "2", "-g", "11", "--starts", "code"},
+     ">att\nTAAATGCCCATTAAACTGTAA\n",
+     TSV_HEADER + row("att", '+', 10, 21, 1, 4, 376, 3, "MKL*", "ATT", 1, "00"), false},
+    // A GTG start is not left out by -x V: it is written as M.
+    {"StartsExcludingTheirResidue", {"-f", "tsv", "-l", "1", "-w", "0", "-x", "V", "--starts", "ATG,GTG"},
+     ">gtg\nTAAGTGAAACTGTAA\n", TSV_HEADER + row("gtg", '+', 4, 15, 1, 4, 376, 3, "MKL*", "GTG", 0, "00"), false},
+    {"FirstStartKeepsFirstStarts", {"-f", "tsv", "-l", "1", "-w", "0", "--first-start", "fx.fa"}, "", ALL, false},
+    {"FirstStartLeavesOutLaterOnes", {"-f", "tsv", "-l", "1", "-w", "0", "-d", "2", "-g", "11", "--starts", "code",
+                                      "--first-start"},
+     ">att\nTAAATGCCCATTAAACTGTAA\n", TSV_HEADER, false},
+    {"StrandForward", {"-f", "tsv", "-l", "1", "-w", "0", "--strand", "forward", "fx.fa"}, "", ALL, false},
+    {"StrandReverse", {"-f", "tsv", "-l", "1", "-w", "0", "--strand=reverse", "fx.fa"}, "", TSV_HEADER, false},
+    {"StrandReverseOfAReverseProtein", {"-f", "tsv", "-l", "1", "-w", "0", "--strand", "reverse"},
+     ">rev\nTTACAGTTTCAT\n", TSV_HEADER + row("rev", '-', 1, 12, 4, 4, 376, 3, "MKL*", "ATG", 0, "01"), false},
 };
 
 class OptionRuns : public testing::TestWithParam<OptionCase> {};
@@ -204,6 +237,20 @@ const ErrorCase ERROR_CASES[] = {
     {"FormatCase", {"-o", "new.tsv", "--format=GFF3", "fx.fa"}, "-f/--format"},
     {"CodeUnknown", {"-o", "out.tsv", "-g", "7", "fx.fa"}, "'7' for -g/--code"},
     {"CodeZero", {"-o", "out.tsv", "--code=0", "fx.fa"}, "-g/--code"},
+    {"StartsTwoBases", {"-o", "out.tsv", "--starts", "AT", "fx.fa"}, "'AT' for --starts: codons of A, C, G and T"},
+    {"StartsFourBases", {"-o", "out.tsv", "--starts=ATGA", "fx.fa"}, "'ATGA' for --starts"},
+    {"StartsAmbiguityLetter", {"-o", "out.tsv", "--starts", "ATG,NTG", "fx.fa"}, "'ATG,NTG' for --starts"},
+    {"StartsBlankAfterComma", {"-o", "out.tsv", "--starts", "ATG, GTG", "fx.fa"}, "'ATG, GTG' for --starts"},
+    {"StartsTrailingComma", {"-o", "out.tsv", "--starts", "ATG,", "fx.fa"}, "'ATG,' for --starts"},
+    {"StartsEmpty", {"-o", "new.tsv", "--starts=", "fx.fa"}, "'' for --starts"},
+    {"StartsCodeCase", {"-o", "out.tsv", "--starts", "Code", "fx.fa"}, "'Code' for --starts"},
+    // Four start codons of one amino acid (L) besides ATG do not fit its letters.
+    {"StartsFourOfOneAminoAcid", {"-o", "out.tsv", "--starts", "TTA,TTG,CTG,CTT", "fx.fa"},
+     "at most three start codons besides ATG that code the same amino acid"},
+    {"StrandUnknown", {"-o", "out.tsv", "--strand", "plus", "fx.fa"}, "'plus' for --strand: both, forward or reverse"},
+    {"StrandSign", {"-o", "new.tsv", "--strand=+", "fx.fa"}, "'+' for --strand"},
+    {"StrandMissingValue", {"-o", "out.tsv", "fx.fa", "--strand"}, "'--strand'"},
+    {"FirstStartTakesNoValue", {"-o", "out.tsv", "--first-start=yes", "fx.fa"}, "'--first-start'"},
     {"OutputEmpty", {"-o", "", "fx.fa"}, "-o/--output"},
     {"MissingValueShort", {"-o", "out.tsv", "fx.fa", "-w"}, "'-w'"},
     {"MissingValueLong", {"-o", "new.tsv", "fx.fa", "--min-weight"}, "'--min-weight'"},

@@ -3,11 +3,14 @@
 // table CODON_PAIR against a layout written out here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "translate/codon_marks.h"
 #include "translate/genetic_code.h"
 #include "translate/genetic_codes.h"
 #include "select/weight_tables.h"
@@ -16,6 +19,8 @@ namespace {
 
 // NCBI number -> Biopython's 64 letters in the program's codon order, or
 // "ambiguous" for a table whose stop codons also code amino acids.
+std::map<int, std::string> biopython_starts; // NCBI number -> sorted start codons, "ATG,CTG,TTG"
+
 std::map<int, std::string> biopython_tables()
 {
     std::map<int, std::string> tables;
@@ -23,8 +28,11 @@ std::map<int, std::string> biopython_tables()
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return tables;
     int number;
-    char letters[128];
-    while (fscanf(pipe, "%d %127s", &number, letters) == 2) tables[number] = letters;
+    char letters[128], starts[512];
+    while (fscanf(pipe, "%d %127s %511s", &number, letters, starts) == 3) {
+        tables[number] = letters;
+        biopython_starts[number] = starts;
+    }
     pclose(pipe);
     return tables;
 }
@@ -54,6 +62,57 @@ TEST(GeneticCodes, EveryTableMatchesBiopython)
     for (int number = -1; number <= 100; ++number) {
         if (tables.count(number) == 0) {
             EXPECT_EQ(residues_of(number), "unknown") << "table " << number;
+        }
+    }
+}
+
+// Each table's start codons are Biopython's, and each start codon gets a
+// letter of its own that the scanner finds as a start, that is written and
+// weighed as the residue it codes, and that names its codon again.
+TEST(GeneticCodes, StartCodonsMatchBiopythonAndKeepTheirLetters)
+{
+    const std::map<int, std::string> tables = biopython_tables();
+    ASSERT_GE(tables.size(), 25u);
+    const std::string bases = "ACGT";
+    for (const auto& [number, letters] : tables) {
+        const char* list = genetic_code_starts(number);
+        if (letters == "ambiguous") {
+            EXPECT_EQ(list, nullptr) << "table " << number;
+            continue;
+        }
+        ASSERT_NE(list, nullptr) << "table " << number;
+        std::vector<std::string> codons;
+        uint64_t starts = 0;
+        for (const char* c = list; *c != '\0'; c += *c == ',' ? 1 : 3) {
+            if (*c == ',') continue;
+            codons.emplace_back(c, 3);
+            starts |= uint64_t{1} << (bases.find(c[0]) << 4 | bases.find(c[1]) << 2 | bases.find(c[2]));
+        }
+        std::sort(codons.begin(), codons.end());
+        std::string sorted;
+        for (const std::string& codon : codons) sorted += (sorted.empty() ? "" : ",") + codon;
+        EXPECT_EQ(sorted, biopython_starts[number]) << "table " << number;
+
+        char residues[64];
+        ASSERT_TRUE(genetic_code_residues(number, residues));
+        ASSERT_TRUE(start_codons_fit(residues, starts)) << "table " << number;
+        static ::Run run;
+        fill_codon_pairs(residues, starts, run.codon_pairs);
+        fill_codon_meaning(run.codon_pairs, run.meaning);
+        for (unsigned codon = 0; codon < 64; ++codon) {
+            const char letter = run.codon_pairs[(codon >> 4) << 6 | (codon >> 2 & 3) << 3 | (codon & 3)].forward;
+            const bool start = (starts >> codon & 1) != 0;
+            const std::string where = "table " + std::to_string(number) + ", codon " + std::to_string(codon);
+            EXPECT_EQ(is_start_letter(letter), start) << where;
+            EXPECT_EQ(inner_residue(letter), residues[codon]) << where;
+            if (start) {
+                EXPECT_EQ(run.meaning.start_codon[static_cast<unsigned char>(letter)], codon) << where;
+            }
+            if (residues[codon] == '*') continue;
+            for (int table = 0; table < 3; ++table) {
+                const char window[2] = {letter, '\0'}, plain[2] = {residues[codon], '\0'};
+                EXPECT_EQ(window_weight(table, window, 1), window_weight(table, plain, 1)) << where;
+            }
         }
     }
 }

@@ -27,7 +27,32 @@ struct Feeding {
     bool command_line;  // true positions, unknown bases, long regions left out; else the dialogue
     uint32_t capacity;  // frame buffer slots (small ones reach the overflow paths quickly)
     size_t largest_call; // bases per translate_bases() call at most
+    uint64_t starts = ATG_START; // the start codons (command line)
 };
+
+// The start codons of a list such as "ATG,GTG,TTG".
+uint64_t starts_of(const std::string& list)
+{
+    uint64_t starts = 0;
+    for (size_t at = 0; at + 3 <= list.size(); at += 4) {
+        unsigned codon = 0;
+        for (size_t i = at; i < at + 3; ++i) codon = codon << 2 | static_cast<unsigned>(std::string("ACGT").find(list[i]));
+        starts |= uint64_t{1} << codon;
+    }
+    return starts;
+}
+
+// Random start codons that fit the letters, none of them a stop.
+uint64_t random_starts(const char residues[64], std::mt19937& rng)
+{
+    uint64_t starts = 0;
+    for (unsigned tries = 1 + rng() % 12; tries > 0; --tries) {
+        const unsigned codon = rng() % 64;
+        if (residues[codon] != '*' && start_codons_fit(residues, starts | uint64_t{1} << codon))
+            starts |= uint64_t{1} << codon;
+    }
+    return starts;
+}
 
 struct Outcome {
     std::string records;
@@ -56,11 +81,12 @@ Outcome run_bases(Translate translate, const RunSettings& settings, const char r
 {
     static Run run;
     static char record_name[] = "seq";
-    fill_codon_pairs(residues, run.codon_pairs);
+    fill_codon_pairs(residues, feeding.starts, run.codon_pairs);
     reset_frame_buffers(run, feeding.capacity, feeding.command_line ? feeding.capacity - 1 : feeding.capacity);
     run.true_positions = feeding.command_line;
     run.output = tmpfile();
-    run.format = feeding.command_line ? &TEXT_RECORDS : &DIALOGUE_RECORDS;
+    // TSV shows the evidence of every protein too.
+    run.format = feeding.command_line ? &TSV_RECORDS : &DIALOGUE_RECORDS;
     run.output_error = 0;
     run.record_name = run.record_id = record_name;
     run.proteins_written = 0;
@@ -200,6 +226,12 @@ const Case CASES[] = {
     {RANDOM, 2, {false, REGION_CAPACITY, 1000}, 1},
     {RANDOM, 3, {true, LONG_REGION_CAPACITY, 1000}, 1},
     {RANDOM, 17, {false, REGION_CAPACITY, 5}, 1},
+    // Start codons of their own letters: three, the seven of code 11 (the
+    // vector comparisons' widest), and ATA coding M as a start in code 2.
+    {RICH, 40000, {true, LONG_REGION_CAPACITY, 30000, starts_of("ATG,GTG,TTG")}, 1},
+    {RICH_WITH_UNKNOWN, 40000, {true, LONG_REGION_CAPACITY, 5000, starts_of("TTG,CTG,ATT,ATC,ATA,ATG,GTG")}, 11},
+    {RANDOM, 30000, {true, LONG_REGION_CAPACITY, 30000, starts_of("ATT,ATC,ATA,ATG,GTG")}, 2},
+    {LONG_OPEN, 40000, {true, 300, 5000, starts_of("GTG,TTG")}, 1},
 };
 
 TEST(LazyTranslation, WritesWhatThePerResidueLoopWrites)
@@ -235,15 +267,20 @@ TEST(LazyTranslation, RandomInputsAndSettings)
         const bool command_line = rng() % 2 == 0;
         const uint32_t small = static_cast<uint32_t>(200 + rng() % 500);
         const uint32_t capacity = rng() % 2 ? small : command_line ? LONG_REGION_CAPACITY : REGION_CAPACITY;
-        const Feeding feeding{command_line, capacity, 1 + rng() % 40000};
+        Feeding feeding{command_line, capacity, 1 + rng() % 40000};
         char residues[64];
         ASSERT_TRUE(genetic_code_residues(command_line ? codes[rng() % 9] : 1, residues));
+        if (command_line && rng() % 2 == 0) feeding.starts = random_starts(residues, rng);
         const uint32_t table = rng() % 3;
         const uint32_t weight = rng() % 4 == 0 ? 0 : rng() % (MAX_WEIGHT[table] + 1);
         const uint32_t slides = rng() % 4 == 0 ? 4294967295u : 1 + rng() % 80;
         const uint32_t distance = rng() % 4 == 0 ? 4294967295u : 1 + rng() % 80;
         const uint32_t length = 1 + rng() % (rng() % 4 == 0 ? 150 : 40);
-        const RunSettings settings = make_settings(table, weight, slides, distance, length);
+        RunSettings settings = make_settings(table, weight, slides, distance, length);
+        if (command_line) {
+            settings.first_start_only = rng() % 3 == 0;
+            settings.strands = static_cast<uint8_t>(1 + rng() % 3);
+        }
         std::vector<uint8_t> bases = make_bases(kind, rng() % 60000, rng);
         if (!command_line)
             for (auto& base : bases) base &= 3;
@@ -332,8 +369,21 @@ TEST(CodonMarks, VectorPathMatchesPortableOnLongInputs)
     tables.push_back(std::string(CODON_RESIDUE, 64));
     for (int codon : {0, 5, 9, 17, 33, 40, 51, 60}) tables.back()[static_cast<size_t>(codon)] = '*';
     for (int codon : {2, 7, 22, 45, 63}) tables.back()[static_cast<size_t>(codon)] = 'M';
+    // Each table with ATG alone, with eight start codons (as many as the
+    // vector comparisons take) and with as many as fit.
+    std::vector<std::pair<std::string, uint64_t>> sets;
     for (const std::string& residues : tables) {
-        fill_codon_pairs(residues.data(), run.codon_pairs);
+        sets.emplace_back(residues, ATG_START);
+        const uint64_t eight = starts_of("TTA,TTG,CTG,ATT,ATC,ATA,ATG,GTG");
+        if (start_codons_fit(residues.data(), eight)) sets.emplace_back(residues, eight);
+        uint64_t starts = 0;
+        for (unsigned codon = 0; codon < 64; ++codon)
+            if (residues[codon] != '*' && start_codons_fit(residues.data(), starts | uint64_t{1} << codon))
+                starts |= uint64_t{1} << codon;
+        sets.emplace_back(residues, starts);
+    }
+    for (const auto& [residues, starts] : sets) {
+        fill_codon_pairs(residues.data(), starts, run.codon_pairs);
         fill_codon_meaning(run.codon_pairs, run.meaning);
         // Chunks of known bases take a shorter way than those with an
         // unknown one: all known, unknown bases anywhere, and one unknown

@@ -168,6 +168,16 @@ const ThreadCase THREAD_CASES[] = {
     // (ATGAAATAGTTAA has stops in all six frames.)
     {"OutputBeyondChunkRoom", [] { return record("mk", repeat("ATGAAATAGTTAA", 300000)); }, PERMISSIVE,
      {"1000000", "3600000", ""}, 0},
+    // The evidence of every hit, the start codons and the filters, across
+    // chunk edges: on the fast path, and with exclusions on the per-residue one.
+    {"EvidenceAcrossTinyChunks", [] { return many_records(7, 60, 300); },
+     with(PERMISSIVE, {"-f", "tsv", "--starts", "ATG,GTG,TTG"}), {"1", "3", "7", "64"}, 0},
+    {"StartsOfTheCodeFirstStarts", [] { return many_records(8); },
+     with(PERMISSIVE, {"-f", "tsv", "-g", "11", "--starts", "code", "--first-start"}), {"17", "2048", ""}, 0},
+    {"StartsReverseStrandGff3", [] { return many_records(9); },
+     with(PERMISSIVE, {"-f", "gff3", "--starts", "ATG,GTG,TTG", "--strand", "reverse"}), {"299", ""}, 0},
+    {"StartsWithExclusionsForwardStrand", [] { return many_records(10); },
+     with(PERMISSIVE, {"-f", "tsv", "-x", "V,C", "--starts", "GTG,TTG", "--strand", "forward"}), {"31", "4096", ""}, 0},
     {"LongStretches", long_stretches, PERMISSIVE, {"1000000", "3000013", "3000012", "4194304", ""}, 3},
 };
 

@@ -18,12 +18,17 @@ void fill_codon_meaning(const CodonPair pairs[CODON_CODE_COUNT], CodonMeaning& m
     memset(meaning.reverse, unknown.reverse, sizeof meaning.reverse);
     memset(meaning.marks, 0, sizeof meaning.marks);
     memset(meaning.code_count, 0, sizeof meaning.code_count);
+    memset(meaning.start_codon, NO_CODON, sizeof meaning.start_codon);
     for (unsigned code = 0; code < 64; ++code) {
         const CodonPair& pair = pairs[(code >> 4) << 6 | (code >> 2 & 3) << 3 | (code & 3)];
         meaning.forward[code] = pair.forward;
         meaning.reverse[code] = pair.reverse;
-        const bool is[MARK_KINDS] = {pair.forward == '*', pair.reverse == '*', pair.forward == 'M',
-                                     pair.reverse == 'M'};
+        const bool is[MARK_KINDS] = {pair.forward == '*', pair.reverse == '*', is_start_letter(pair.forward),
+                                     is_start_letter(pair.reverse)};
+        // Every codon is read forward by some code, so this names every
+        // start letter's codon.
+        if (is[FORWARD_START])
+            meaning.start_codon[static_cast<unsigned char>(pair.forward)] = static_cast<uint8_t>(code);
         for (unsigned kind = 0; kind < MARK_KINDS; ++kind) {
             if (!is[kind]) continue;
             meaning.marks[code] |= static_cast<uint8_t>(1u << kind);
@@ -117,13 +122,14 @@ inline uint64_t matches(__m128i codes, const __m128i* values)
 // The marks of `words` words of codes, comparing each code with STOPS codes
 // of each stop kind and STARTS codes of each start kind (a kind with fewer
 // repeats its first code, one with none compares with NO_CODON).
+constexpr unsigned MOST_STOPS = 4, MOST_STARTS = 8;
 template <unsigned STOPS, unsigned STARTS>
 void mark_words(const CodonMeaning& meaning, const uint8_t* codes, uint32_t words, MarkedChunk& chunk)
 {
-    __m128i values[MARK_KINDS][4];
+    __m128i values[MARK_KINDS][MOST_STARTS];
     for (unsigned kind = 0; kind < MARK_KINDS; ++kind) {
         const unsigned count = meaning.code_count[kind];
-        for (unsigned k = 0; k < 4; ++k)
+        for (unsigned k = 0; k < MOST_STARTS; ++k)
             values[kind][k] = _mm_set1_epi8(static_cast<char>(count == 0 ? NO_CODON : meaning.codes[kind][k < count ? k : 0]));
     }
     // Each sixteen codes give a 16-bit piece of each word (x86 is little-endian).
@@ -150,7 +156,8 @@ void mark_words_for_starts(unsigned starts, const CodonMeaning& meaning, const u
     case 1: mark_words<STOPS, 1>(meaning, codes, words, chunk); break;
     case 2: mark_words<STOPS, 2>(meaning, codes, words, chunk); break;
     case 3: mark_words<STOPS, 3>(meaning, codes, words, chunk); break;
-    default: mark_words<STOPS, 4>(meaning, codes, words, chunk); break;
+    case 4: mark_words<STOPS, 4>(meaning, codes, words, chunk); break;
+    default: mark_words<STOPS, MOST_STARTS>(meaning, codes, words, chunk); break;
     }
 }
 
@@ -197,13 +204,13 @@ void mark_codons(const CodonMeaning& meaning, const uint8_t* bases, uint32_t cou
     for (; i < count; ++i) codes[i] = short_codon_code(bases[i - 2], bases[i - 1], bases[i]);
     pad_codes(codes, count);
 
-    // Genetic codes have at most four codons of a kind; a table with more
-    // is marked one code at a time.
+    // Genetic codes have at most four stop codons and eight start codons; a
+    // table with more is marked one code at a time.
     const uint32_t words = (count + 63) / 64;
     clear_word_after(chunk, count);
     const unsigned stops = std::max(meaning.code_count[FORWARD_STOP], meaning.code_count[REVERSE_STOP]);
     const unsigned starts = std::max(meaning.code_count[FORWARD_START], meaning.code_count[REVERSE_START]);
-    if (stops > 4 || starts > 4) {
+    if (stops > MOST_STOPS || starts > MOST_STARTS) {
         mark_words_portable(meaning, codes, words, chunk);
         return;
     }

@@ -35,7 +35,8 @@ inline uint8_t short_codon_code(unsigned first, unsigned second, unsigned third)
 }
 
 // Derives `meaning` from a filled codon-pair table (translate/genetic_code.h):
-// a stop is '*', a start is 'M', on either strand.
+// a stop is '*', a start is a start letter (genetic_code.h), on either strand;
+// and the codon of every start letter.
 void fill_codon_meaning(const CodonPair pairs[CODON_CODE_COUNT], CodonMeaning& meaning);
 
 // Codes and marks of bases[0 .. count), count <= CHUNK_BASES; `codon` is the

@@ -21,6 +21,7 @@ void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill)
         run.frames[frame].cursor = frame < 3 ? 0 : fill;
         run.frames[frame].top = fill;
         run.frames[frame].skipping = false;
+        run.frames[frame].opened_at_boundary = true;
     }
     run.stretches_ended = 0;
 }
@@ -39,16 +40,23 @@ void close_region(const RunSettings& settings, Run& run, char letter, int frame,
         // last slot has already been reported.
         if (letter == '*') buffer.slots[buffer.cursor++] = '*';
         const uint32_t length = buffer.cursor;
-        if (scan) scan_region(settings, run, frame, position - 3 * uint64_t{length}, buffer.slots, length);
+        if (scan)
+            scan_region(settings, run, frame, position - 3 * uint64_t{length}, buffer.slots, length,
+                        buffer.opened_at_boundary);
         buffer.cursor = 0;
+        // A stop opens the next region; an end (of the sequence) opens it afresh.
+        buffer.opened_at_boundary = letter != '*';
         return;
     }
     // A reverse region ends with the stop mark of the previous stop in its
     // frame; the stop that closes it becomes the end of the next region. The
-    // dialogue places the region one base below its true place.
+    // dialogue places the region one base below its true place. Its N-terminus
+    // is open when an end, not a stop, closes it.
     const uint32_t length = buffer.top - buffer.cursor;
     const uint64_t below = run.true_positions ? 3 : 1;
-    if (scan) scan_region(settings, run, frame, position - 3 * uint64_t{length} - below, buffer.slots + buffer.cursor, length);
+    if (scan)
+        scan_region(settings, run, frame, position - 3 * uint64_t{length} - below, buffer.slots + buffer.cursor,
+                    length, letter != '*');
     buffer.cursor = buffer.top = run.capacity;
     if (letter == '*') buffer.slots[--buffer.cursor] = '*';
 }

@@ -41,8 +41,9 @@ void skip_region(Run& run, int frame);
 // buffer can hold.
 inline bool add_residue(const RunSettings& settings, Run& run, char letter, int frame, uint64_t position)
 {
-    // '*' and the close marker are the only letters below 'A'.
-    if (letter < 'A') {
+    // '*' and the close marker are the only letters below 'A' (start
+    // letters lie above it, some of them above 0x7f).
+    if (static_cast<unsigned char>(letter) < 'A') {
         close_region(settings, run, letter, frame, position);
         return true;
     }

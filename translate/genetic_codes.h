@@ -16,6 +16,10 @@ bool genetic_code_residues(int ncbi_number, char residues[64]);
 // Plastid"; nullptr for an unknown number.
 const char* genetic_code_name(int ncbi_number);
 
+// The table's start codons, comma-separated ("TTG,CTG,ATG" for table 1), as
+// NCBI lists them; nullptr for an unknown number.
+const char* genetic_code_starts(int ncbi_number);
+
 // Writes the known numbers as text for help and error messages, runs of three
 // or more as a range: "1-6, 9-16, 21-26, 29, 30, 32, 33". Writes at most
 // `size` bytes including the terminating zero and returns the length of the

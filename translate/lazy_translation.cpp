@@ -37,6 +37,8 @@ struct StretchRegion {
     const char* letters;    // by codon code, for this strand
     char* out;
     uint32_t low = 0, high = 0;
+    // Such a region lies between two stops.
+    static constexpr bool opened_at_boundary = false;
 
     // The chunk index of residue r.
     uint32_t codon_of(uint32_t r) const { return FORWARD ? first + 3 * r : stop - 3 - 3 * r; }
