@@ -14,6 +14,10 @@ struct RunSettings {
     uint32_t min_length = 0;   // shortest stretch from the M to the region's end (0 means 1)
     uint8_t excluded[26] = {}; // one flag per letter 'A'..'Z'
     uint8_t excluded_count = 0; // accepted letters of the exclusion answer; 0 excludes nothing
+    // Command line only (the dialogue leaves it 0): a run of at least this
+    // many unknown bases is an assembly gap, which ends every region as a
+    // record's end does; 0 reads through such runs.
+    uint32_t gap = 0;
 };
 
 constexpr int TABLE_COUNT = 3;
@@ -29,6 +33,13 @@ constexpr uint32_t REGION_CAPACITY = 8000;
 // stop marks at either end of a region.
 constexpr uint32_t LONG_REGION_LIMIT = 1000000;
 constexpr uint32_t LONG_REGION_CAPACITY = LONG_REGION_LIMIT + 2;
+
+// The command line's --gap: scaffolds join contigs with runs of N, 10 or 100
+// long as most assemblers and NCBI write them (NCBI reads a run of 10 or more
+// as a gap), so 10 is the default. The largest value keeps a gap within
+// reach of the threads' lookback.
+constexpr uint32_t DEFAULT_GAP = 10;
+constexpr uint32_t MAX_GAP = 100000;
 
 constexpr uint32_t PROGRESS_INTERVAL = 1000; // a dialogue progress line after every this many bases
 

@@ -35,6 +35,10 @@ const char USAGE[] =
     "                         start at ATG (M) in every code\n"
     "  -o, --output FILE      write the records to FILE [standard output]\n"
     "  -f, --format FMT       text, tsv or gff3 [text]\n"
+    "      --gap N            a run of N or more unknown bases (N, or any letter but\n"
+    "                         A, C, G, T, U) is an assembly gap: proteins end at it\n"
+    "                         and begin afresh after it; 1 to 100000, 0 reads\n"
+    "                         through [10]\n"
     "  -j, --threads N        translate on N threads, 1 to 64 [1]; the output is the\n"
     "                         same for every N; memory stays under 12 + 26 N MiB\n"
     "                         (under 16 MiB on one thread)\n"
@@ -51,13 +55,16 @@ const char USAGE[] =
     "over 1000000 codons without a stop was left out; 4 input or output failed.\n"
     "See orfweigh(1) for the formats.\n";
 
+// Options without a short form.
+constexpr int GAP_OPTION = 256;
+
 const option LONG_OPTIONS[] = {
     {"table", required_argument, nullptr, 't'},      {"min-weight", required_argument, nullptr, 'w'},
     {"max-slides", required_argument, nullptr, 's'}, {"max-distance", required_argument, nullptr, 'd'},
     {"min-length", required_argument, nullptr, 'l'}, {"exclude", required_argument, nullptr, 'x'},
     {"code", required_argument, nullptr, 'g'},       {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},     {"threads", required_argument, nullptr, 'j'},
-    {"quiet", no_argument, nullptr, 'q'},
+    {"quiet", no_argument, nullptr, 'q'},            {"gap", required_argument, nullptr, GAP_OPTION},
     {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
@@ -93,8 +100,11 @@ int long_option_matches(const char* name, size_t length)
 
 int refuse(int short_option, const char* value, const char* allowed)
 {
-    fprintf(stderr, "orfweigh: invalid value '%s' for -%c/--%s: %s\n", value, short_option, long_name(short_option),
-            allowed);
+    if (short_option > 255)
+        fprintf(stderr, "orfweigh: invalid value '%s' for --%s: %s\n", value, long_name(short_option), allowed);
+    else
+        fprintf(stderr, "orfweigh: invalid value '%s' for -%c/--%s: %s\n", value, short_option,
+                long_name(short_option), allowed);
     fputs("Try 'orfweigh --help'.\n", stderr);
     return STATUS_BAD_ANSWER;
 }
@@ -171,6 +181,7 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     settings.max_slides = 10;
     settings.max_distance = 10;
     settings.min_length = 40;
+    settings.gap = DEFAULT_GAP;
     const char* weight_text = nullptr;
 
     opterr = 0; // messages are our own
@@ -234,6 +245,10 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
             break;
         case 'q':
             options.quiet = true;
+            break;
+        case GAP_OPTION:
+            if (!parse_number(optarg, MAX_GAP, number)) return refuse(c, optarg, "a whole number from 0 to 100000");
+            settings.gap = static_cast<uint32_t>(number);
             break;
         case 'h':
             fputs(USAGE, stdout);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "../input/base_filter.h"
 #include "../input/sequence_reader.h"
 #include "../output/record_format.h"
 #include "../translate/frame_buffers.h"
@@ -492,7 +493,7 @@ void Pipeline::cut_inside_record(const Chunk& chunk)
         name = chunk.names.data();
     }
     const size_t at_hand = static_cast<size_t>(chunk.bases() + chunk.count - record_bases);
-    cut_lookback_ = find_lookback(run_.codon_pairs, record_bases, at_hand, first_position);
+    cut_lookback_ = find_lookback(run_.codon_pairs, record_bases, at_hand, first_position, settings_.gap);
     const size_t skipped = static_cast<size_t>(cut_lookback_.start - first_position);
     cut_lookback_count_ = at_hand - skipped;
     memcpy(cut_lookback_bases_.get(), record_bases + skipped, cut_lookback_count_);
@@ -628,17 +629,22 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
 } // namespace
 
 Lookback find_lookback(const CodonPair pairs[CODON_CODE_COUNT], const uint8_t* bases, size_t count,
-                       uint64_t first_position)
+                       uint64_t first_position, uint32_t gap)
 {
     const uint64_t cut = first_position + count; // the next chunk's first base
     const uint64_t window_start = cut > LOOKBACK_LIMIT ? cut - LOOKBACK_LIMIT : 1;
     const uint64_t from = window_start > first_position ? window_start : first_position;
     // The last stop of each frame, latest first: a codon ending at base n
     // closes forward frame n mod 3 or reverse frame n mod 3 + 3.
+    // A gap before them all: every frame opens afresh after it.
     unsigned found = 0;
     uint64_t earliest = cut;
-    for (uint64_t n = cut - 1; n >= from + 2 && found != 63; --n) {
+    uint32_t unknowns = 0; // the run of unknown bases down to n
+    for (uint64_t n = cut - 1; n >= from && found != 63; --n) {
         const uint8_t* codon = bases + (n - first_position);
+        unknowns = codon[0] == BASE_UNKNOWN ? unknowns + 1 : 0;
+        if (unknowns == gap && gap != 0) return Lookback{n, 0};
+        if (n < from + 2) continue;
         const CodonPair pair = pairs[codon[-2] << 6 | codon[-1] << 3 | codon[0]];
         if (!pair.has_stop) continue;
         const unsigned frame = static_cast<unsigned>(n % 3);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "../input/base_filter.h"
 #include "../translate/frame_buffers.h"
 #include "../translate/genetic_code.h"
 
@@ -35,11 +36,16 @@ void resume_record(Run& run, RecordState& record, const char* name, uint64_t pos
     record.bases = position - 1;
     record.codon = 0;
     record.codon_bases = 0;
+    record.unknown_run = 0;
+    record.in_gap = false;
     record.open = true;
 }
 
-void translate_record_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
-                            size_t count)
+namespace {
+
+// Translates bases that hold no gap, stops closing their regions.
+void translate_known_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
+                           size_t count)
 {
     // The first two bases only start the codon.
     while (count > 0 && record.codon_bases < 2) {
@@ -70,18 +76,109 @@ void translate_record_bases(const RunSettings& settings, Run& run, RecordState& 
     }
 }
 
-// A frame's last codon ends at the last base of the record in its phase.
-void finish_record(const RunSettings& settings, Run& run, RecordState& record)
+// Translates the held-back unknown bases: their run was too short for a gap.
+void release_unknown_run(const RunSettings& settings, Run& run, RecordState& record)
 {
-    if (!record.open) return;
-    record.open = false;
-    const uint64_t n = record.bases;
+    static const struct Unknowns {
+        uint8_t codes[4096];
+        constexpr Unknowns() : codes() { for (uint8_t& code : codes) code = BASE_UNKNOWN; }
+    } unknowns;
+    while (record.unknown_run > 0) {
+        const uint32_t n = record.unknown_run < sizeof unknowns.codes ? record.unknown_run : sizeof unknowns.codes;
+        translate_known_bases(settings, run, record, unknowns.codes, n);
+        record.unknown_run -= n;
+    }
+}
+
+// Closes every frame at its last whole codon up to base n, as at the end of
+// a record.
+void close_frames(const RunSettings& settings, Run& run, uint64_t n)
+{
     if (n < 3) return; // too short for a codon: nothing to close
     for (int frame = 0; frame < 3; ++frame) {
         const uint64_t last = n - (n + 3 - static_cast<uint64_t>(frame)) % 3;
         close_region(settings, run, CLOSE_MARKER, frame, last);
         close_region(settings, run, CLOSE_MARKER, frame + 3, last + 3);
     }
+}
+
+// A gap begins after base record.bases: every frame closes there and opens
+// afresh after the gap. `run_length` bases of it are passed over.
+void enter_gap(const RunSettings& settings, Run& run, RecordState& record, uint64_t run_length)
+{
+    close_frames(settings, run, record.bases);
+    reset_frame_buffers(run, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
+    record.bases += run_length;
+    record.codon = 0;
+    record.codon_bases = 0;
+    record.unknown_run = 0;
+    record.in_gap = true;
+}
+
+// The length of the run of unknown bases at the start of bases[0 .. count).
+size_t leading_unknowns(const uint8_t* bases, size_t count)
+{
+    size_t k = 0;
+    while (k < count && bases[k] == BASE_UNKNOWN) ++k;
+    return k;
+}
+
+} // namespace
+
+void translate_record_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
+                            size_t count)
+{
+    const uint32_t gap = settings.gap;
+    if (gap == 0) {
+        translate_known_bases(settings, run, record, bases, count);
+        return;
+    }
+    while (count > 0) {
+        const size_t k = leading_unknowns(bases, count);
+        if (record.in_gap || record.unknown_run + k >= gap) {
+            // The gap goes on, or the held-back run has grown into one.
+            if (!record.in_gap) enter_gap(settings, run, record, record.unknown_run);
+            record.bases += k;
+            bases += k;
+            count -= k;
+            record.in_gap = count == 0;
+            continue;
+        }
+        if (k == count) { // a run that may go on in the next bases
+            record.unknown_run += static_cast<uint32_t>(k);
+            return;
+        }
+        release_unknown_run(settings, run, record);
+        // Up to the next run of unknown bases that is a gap or may become
+        // one at the end of these bases.
+        size_t end = k;
+        for (;;) {
+            const void* found = memchr(bases + end, BASE_UNKNOWN, count - end);
+            if (found == nullptr) {
+                end = count;
+                break;
+            }
+            const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bases);
+            const size_t run_length = leading_unknowns(bases + at, count - at);
+            if (run_length >= gap || at + run_length == count) {
+                end = at;
+                break;
+            }
+            end = at + run_length;
+        }
+        translate_known_bases(settings, run, record, bases, end);
+        bases += end;
+        count -= end;
+    }
+}
+
+// A frame's last codon ends at the last base of the record in its phase.
+void finish_record(const RunSettings& settings, Run& run, RecordState& record)
+{
+    if (!record.open) return;
+    record.open = false;
+    release_unknown_run(settings, run, record);
+    if (!record.in_gap) close_frames(settings, run, record.bases);
 }
 
 const char* open_input_file(SequenceReader& reader, const char* path)

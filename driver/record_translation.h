@@ -12,12 +12,19 @@
 
 // The record being translated: the position of its last base so far and the
 // codon code of the last three.
+//
+// With settings.gap set, a run of unknown bases is held back, as a count,
+// until it is known to be short (its bases are then translated, reading X)
+// or a gap: a gap closes every frame at the last base before it, as a
+// record's end does, and the frames open afresh at the first base after it.
 struct RecordState {
     const char* file = nullptr;
     FILE* messages = nullptr; // where stretches left out are reported; null: silently, and not counted
-    uint64_t bases = 0;       // position of the last base translated
+    uint64_t bases = 0;       // position of the last base translated, or passed over in a gap
     unsigned codon = 0;
     unsigned codon_bases = 0; // bases in `codon` so far, up to 2: the first two only start a codon
+    uint32_t unknown_run = 0; // unknown bases after `bases`, held back: fewer than settings.gap
+    bool in_gap = false;      // the last base passed over was in a gap
     bool open = false;
 };
 
@@ -28,6 +35,8 @@ void start_record(Run& run, RecordState& record, const char* name);
 // a worker does so at the start of the bases it is given before its chunk.
 void resume_record(Run& run, RecordState& record, const char* name, uint64_t position);
 
+// Translates the next `count` bases of the record (codes 0-4), closing what
+// their stops and gaps close.
 void translate_record_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
                             size_t count);
 

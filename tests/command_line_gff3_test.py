@@ -5,8 +5,10 @@ For each input: the gff3 output passes GenomeTools' validator; the tsv, text
 and gff3 outputs of the same run describe the same proteins; and every
 protein equals Biopython's translation of the record's bases at its
 coordinates (reverse complement on '-'), a codon holding any letter other
-than A, C, G, T translating to X. Inputs hold N runs, IUPAC letters,
-lowercase, U, CR LF and proteins that run off either end of their record.
+than A, C, G, T translating to X; no protein holds a gap (a run of --gap or
+more such letters, 10 unless given), and one without a stop ends at its
+record's end or at a gap. Inputs hold N runs, IUPAC letters, lowercase, U,
+CR LF and proteins that run off either end of their record.
 
 Usage: command_line_gff3_test.py ORFWEIGH_BINARY
 Needs Debian's python3-biopython and genometools (gt), hence /usr/bin/python3
@@ -67,6 +69,26 @@ def translation(bases, strand, low, high, code):
     return protein
 
 
+def gap_of(arguments):
+    """The gap length the arguments give, 10 by default; 0 for none."""
+    for at, argument in enumerate(arguments):
+        if argument == "--gap":
+            return int(arguments[at + 1])
+        if argument.startswith("--gap="):
+            return int(argument[len("--gap="):])
+    return 10
+
+
+def unknown_run(bases, first, step):
+    """The run of letters other than A, C, G, T from 1-based position
+    `first` on, going up (step 1) or down (step -1)."""
+    length, at = 0, first
+    while 1 <= at <= len(bases) and bases[at - 1] not in "ACGT":
+        length += 1
+        at += step
+    return length
+
+
 def random_fasta(seed):
     """Records of random bases with N runs, IUPAC letters, lowercase, U and
     CR LF, some shorter than a codon, and open frames that run off the
@@ -125,7 +147,8 @@ class Formats(unittest.TestCase):
         rows = [dict(zip(TSV_COLUMNS, line.split("\t"))) for line in tsv[1:-1]]
 
         # Every protein is the translation of the bases at its coordinates.
-        ends = {"ends_at_stop": 0, "runs_off": 0}
+        gap = gap_of(arguments)
+        ends = {"ends_at_stop": 0, "runs_off": 0, "at_gap": 0}
         for row in rows:
             bases = records[row["record"]]
             low, high, strand = int(row["start"]), int(row["end"]), row["strand"]
@@ -140,9 +163,17 @@ class Formats(unittest.TestCase):
             if protein.endswith("*"):
                 ends["ends_at_stop"] += 1
             else:
-                # No stop: the protein runs to the last whole codon of its record.
-                self.assertTrue(high + 3 > len(bases) if strand == "+" else low <= 3, row)
+                # No stop: the protein runs to the last whole codon of its
+                # record, or to the last whole codon before a gap.
+                at_end = high + 3 > len(bases) if strand == "+" else low <= 3
+                at_gap = gap > 0 and any(
+                    unknown_run(bases, high + k, 1) >= gap if strand == "+" else unknown_run(bases, low - k, -1) >= gap
+                    for k in (1, 2, 3))
+                self.assertTrue(at_end or at_gap, row)
                 ends["runs_off"] += 1
+                ends["at_gap"] += at_gap and not at_end
+            if gap > 0:
+                self.assertIsNone(re.search("[^ACGT]{%d}" % gap, bases[low - 1:high]), row)
 
         # The gff3 features are the same proteins, in the same order.
         gff3_text = self.run_orfweigh(arguments + ["-f", "gff3"], path)
@@ -215,6 +246,18 @@ class Formats(unittest.TestCase):
             self.assertGreater(len(rows), 5)
             runs_off += ends["runs_off"]
         self.assertGreater(runs_off, 10)
+
+    def test_gaps_end_proteins(self):
+        # The records' N runs are 1 to 12 long: --gap 3 makes most of them
+        # gaps, --gap 0 none.
+        at_gap = {}
+        for gap in ("0", "3", "12"):
+            at_gap[gap] = 0
+            for seed in range(1, 5):
+                _, ends = self.check(random_fasta(seed), ["-w", "0", "-l", "1", "-s", "1", "--gap", gap])
+                at_gap[gap] += ends["at_gap"]
+        self.assertEqual(at_gap["0"], 0)
+        self.assertGreater(at_gap["3"], 3)
 
     def test_other_genetic_codes(self):
         # TGA is W in code 4; code 11 has the standard residues.

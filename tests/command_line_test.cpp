@@ -57,6 +57,16 @@ const std::string TGA_STOP = row("tga", '+', 1, 12, 1, 4, 376, 3, "MKL*");
 const std::string TGA_W = row("tga", '+', 1, 18, 1, 6, 786, 3, "MKLWL*");
 const std::string ALL = TSV_HEADER + OVERVIEW + MKL + K9 + TGA_STOP;
 
+// Two contigs joined by twelve N: M K L L runs into the gap in frame 1, and
+// M K L L on the reverse strand runs from the record's end back into it. A
+// gap ends both; read through, both read M K L L X X X X Q Q F H to the
+// record's ends.
+const std::string GAPPED = ">gapped\nATGAAACTGCTG" + std::string(12, 'N') + "CAGCAGTTTCAT\n";
+const std::string GAPPED_ENDS = TSV_HEADER + row("gapped", '+', 1, 12, 1, 4, 808, 3, "MKLL") +
+                                row("gapped", '-', 25, 36, 4, 4, 808, 3, "MKLL");
+const std::string GAPPED_READ_THROUGH = TSV_HEADER + row("gapped", '+', 1, 36, 1, 12, 876, 3, "MKLLXXXXQQFH") +
+                                        row("gapped", '-', 1, 36, 4, 12, 876, 3, "MKLLXXXXQQFH");
+
 // A file whose name looks like an option: read as a file after "--".
 const std::string DASH_FILE = ">dash\nATGAAACTGTAA\n";
 
@@ -139,6 +149,12 @@ const OptionCase OPTION_CASES[] = {
     {"OutputLongEquals", {"-f", "tsv", "-l", "1", "-w", "0", "--output=out.tsv", "fx.fa"}, "", ALL, true},
     {"Quiet", {"-q", "-f", "tsv", "-l", "1", "-w", "0", "--quiet", "fx.fa"}, "", ALL, false},
     {"GroupedFlags", {"-qftsv", "-l1", "-w0", "fx.fa"}, "", ALL, false},
+    {"GapByDefaultTen", {"-f", "tsv", "-l", "1", "-w", "0"}, GAPPED, GAPPED_ENDS, false},
+    {"GapTwelve", {"-f", "tsv", "-l", "1", "-w", "0", "--gap", "12"}, GAPPED, GAPPED_ENDS, false},
+    {"GapThirteenReadsThrough", {"-f", "tsv", "-l", "1", "-w", "0", "--gap=13"}, GAPPED, GAPPED_READ_THROUGH, false},
+    {"GapZeroReadsThrough", {"-f", "tsv", "-l", "1", "-w", "0", "--gap", "0"}, GAPPED, GAPPED_READ_THROUGH, false},
+    {"GapOne", {"-f", "tsv", "-l", "1", "-w", "0", "--gap", "1"}, GAPPED, GAPPED_ENDS, false},
+    {"GapLargest", {"-f", "tsv", "-l", "1", "-w", "0", "--gap", "100000"}, GAPPED, GAPPED_READ_THROUGH, false},
 };
 
 class OptionRuns : public testing::TestWithParam<OptionCase> {};
@@ -204,6 +220,11 @@ const ErrorCase ERROR_CASES[] = {
     {"CodeUnknown", {"-o", "out.tsv", "-g", "7", "fx.fa"}, "'7' for -g/--code"},
     {"CodeZero", {"-o", "out.tsv", "--code=0", "fx.fa"}, "-g/--code"},
     {"OutputEmpty", {"-o", "", "fx.fa"}, "-o/--output"},
+    {"GapNegative", {"-o", "out.tsv", "--gap", "-5", "fx.fa"}, "'-5' for --gap: a whole number from 0 to 100000"},
+    {"GapLetters", {"-o", "out.tsv", "--gap=1x", "fx.fa"}, "'1x' for --gap"},
+    {"GapAboveLimit", {"-o", "new.tsv", "--gap", "100001", "fx.fa"}, "'100001' for --gap"},
+    {"GapEmpty", {"-o", "out.tsv", "--gap=", "fx.fa"}, "'' for --gap"},
+    {"GapMissingValue", {"-o", "out.tsv", "fx.fa", "--gap"}, "'--gap'"},
     {"MissingValueShort", {"-o", "out.tsv", "fx.fa", "-w"}, "'-w'"},
     {"MissingValueLong", {"-o", "new.tsv", "fx.fa", "--min-weight"}, "'--min-weight'"},
     {"MissingValueAfterFlag", {"-o", "out.tsv", "fx.fa", "-qw"}, "'-w'"},
