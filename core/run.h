@@ -119,4 +119,7 @@ struct Run {
     const char* record_name;  // the record being read (command line)
     uint64_t proteins_written;
     uint64_t long_regions;    // stretches left out for outgrowing their frame (command line)
+    // A circular record's length while its regions run on into its start
+    // (the positions then go on past its end), else 0.
+    uint64_t ring_length;
 };

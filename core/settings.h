@@ -18,7 +18,12 @@ struct RunSettings {
     // many unknown bases is an assembly gap, which ends every region as a
     // record's end does; 0 reads through such runs.
     uint32_t gap = 0;
+    uint8_t topology = 0; // Topology: which records are read as circular (command line)
 };
+
+// Which records the command line reads as circular: those whose header marks
+// them so, none, or all.
+enum Topology : uint8_t { TOPOLOGY_AS_MARKED = 0, TOPOLOGY_LINEAR = 1, TOPOLOGY_CIRCULAR = 2 };
 
 constexpr int TABLE_COUNT = 3;
 // The largest minimum weight each table accepts.

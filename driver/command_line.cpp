@@ -151,9 +151,11 @@ int read_file(const RunSettings& settings, Run& run, const char* path, Progress&
         return STATUS_BAD_ANSWER;
     }
     progress.file_size = known_file_size(path);
+    static RingStart ring;
     RecordState record;
     record.file = path;
     record.messages = stderr;
+    record.ring = &ring;
     uint64_t bases_done = progress.bases_before;
     int status = STATUS_NORMAL;
     for (;;) {
@@ -173,7 +175,7 @@ int read_file(const RunSettings& settings, Run& run, const char* path, Progress&
             finish_record(settings, run, record);
             static char name[SequenceReader::NAME_CAPACITY + 1];
             snprintf(name, sizeof name, "%s", sequence_record_name(reader));
-            start_record(run, record, name);
+            start_record(run, record, name, record_is_circular(settings, sequence_record_marked_circular(reader)));
             continue;
         }
         if (event == SEQUENCE_END) {
@@ -227,6 +229,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     run.gather_records = true;
     run.proteins_written = 0;
     run.long_regions = 0;
+    run.ring_length = 0;
 
     Output output;
     if (int status = open_output(options, output); status != STATUS_NORMAL) return status;

@@ -39,6 +39,10 @@ const char USAGE[] =
     "                         A, C, G, T, U) is an assembly gap: proteins end at it\n"
     "                         and begin afresh after it; 1 to 100000, 0 reads\n"
     "                         through [10]\n"
+    "      --circular         read every record as circular: proteins may run on\n"
+    "                         across its end into its start [only records whose\n"
+    "                         header says circular=true or [topology=circular]]\n"
+    "      --linear           read every record as linear, whatever its header says\n"
     "  -j, --threads N        translate on N threads, 1 to 64 [1]; the output is the\n"
     "                         same for every N; memory stays under 12 + 26 N MiB\n"
     "                         (under 16 MiB on one thread)\n"
@@ -57,6 +61,8 @@ const char USAGE[] =
 
 // Options without a short form.
 constexpr int GAP_OPTION = 256;
+constexpr int CIRCULAR_OPTION = 257;
+constexpr int LINEAR_OPTION = 258;
 
 const option LONG_OPTIONS[] = {
     {"table", required_argument, nullptr, 't'},      {"min-weight", required_argument, nullptr, 'w'},
@@ -65,6 +71,7 @@ const option LONG_OPTIONS[] = {
     {"code", required_argument, nullptr, 'g'},       {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},     {"threads", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},            {"gap", required_argument, nullptr, GAP_OPTION},
+    {"circular", no_argument, nullptr, CIRCULAR_OPTION}, {"linear", no_argument, nullptr, LINEAR_OPTION},
     {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
@@ -249,6 +256,12 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
         case GAP_OPTION:
             if (!parse_number(optarg, MAX_GAP, number)) return refuse(c, optarg, "a whole number from 0 to 100000");
             settings.gap = static_cast<uint32_t>(number);
+            break;
+        case CIRCULAR_OPTION: // the last of --circular and --linear counts
+            settings.topology = TOPOLOGY_CIRCULAR;
+            break;
+        case LINEAR_OPTION:
+            settings.topology = TOPOLOGY_LINEAR;
             break;
         case 'h':
             fputs(USAGE, stdout);

@@ -42,6 +42,7 @@ struct Worker;
 struct RecordStart {
     size_t offset; // index in the chunk's bases of the record's first base
     size_t name;   // index in the chunk's names
+    bool circular;
 };
 
 // A piece of the input: bases and record starts of one FILE, and, when it
@@ -52,6 +53,9 @@ struct Chunk {
     uint64_t number = 0; // place in input order
     const char* file = nullptr;
     bool continues = false;      // begins inside the record named names[0], after its lookback
+    bool continued_circular = false; // that record is circular
+    bool has_ring = false;       // and ends in this chunk: `ring` holds its start
+    RingStart ring;
     uint64_t lookback_start = 0; // record position of the lookback's first base
     size_t lookback = 0;         // lookback bases, just below bases()
     uint8_t skipped_frames = 0;
@@ -78,6 +82,8 @@ struct Chunk {
     {
         file = path;
         continues = false;
+        continued_circular = false;
+        has_ring = false;
         lookback = 0;
         lookback_start = 0;
         skipped_frames = 0;
@@ -107,12 +113,13 @@ struct Worker {
     FILE* output = nullptr;
     FILE* messages = nullptr;
     Chunk* chunk = nullptr; // the chunk being translated
+    RingStart ring;         // the start of the circular record being translated
     std::thread thread;
 };
 
 // What regions closed by the lookback would write: nothing.
 void drop_record(Run&, const ProteinRecord&) {}
-const RecordFormat DROPPED_RECORDS = {nullptr, drop_record};
+const RecordFormat DROPPED_RECORDS = {nullptr, drop_record, nullptr};
 
 // Every worker reads its own chunk (one at a time, under input_mutex_),
 // translates it, and writes the finished chunks that are next in input
@@ -159,6 +166,7 @@ private:
     Chunk* hand_out_filling(bool finishes);
     void cut_inside_record(const Chunk& chunk);
     Chunk* continue_record(const Worker& worker, const char* path);
+    void end_continued_record();
 
     const RunSettings& settings_;
     Run& run_;
@@ -182,7 +190,11 @@ private:
     // The record cut at the end of the last chunk, which the next chunk
     // continues; the worker that fills that chunk takes it (see take_chunk()).
     bool cut_record_ = false;
+    bool cut_circular_ = false;
     std::string cut_name_;
+    // The record being read: whether it is circular, and then its start.
+    bool record_circular_ = false;
+    RingStart record_ring_;
     Lookback cut_lookback_ = {};
     size_t cut_lookback_count_ = 0;
     std::unique_ptr<uint8_t[]> cut_lookback_bases_; // LOOKBACK_LIMIT
@@ -312,6 +324,7 @@ bool Pipeline::start(int threads)
         run.output = worker->output;
         run.output_error = 0;
         run.gather_records = true;
+        run.ring_length = 0;
         workers_.push_back(std::move(worker));
     }
     try {
@@ -366,18 +379,20 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
 
     RecordState record;
     record.file = chunk.file;
+    record.ring = &worker.ring;
     const uint8_t* bases = chunk.bases();
     if (chunk.continues) {
         // The lookback brings every frame to where one thread has it at the
         // chunk's first base; what it closes was written with the chunk
         // before, and what it reports too.
-        resume_record(run, record, chunk.names.data(), chunk.lookback_start);
+        resume_record(run, record, chunk.names.data(), chunk.lookback_start, chunk.continued_circular);
         run.format = &DROPPED_RECORDS;
         translate_record_bases(settings_, run, record, bases - chunk.lookback, chunk.lookback);
         for (int frame = 0; frame < 6; ++frame)
             if ((chunk.skipped_frames >> frame & 1) != 0) skip_region(run, frame);
         run.format = run_.format;
         run.proteins_written = 0;
+        if (chunk.has_ring) worker.ring = chunk.ring;
     }
     record.messages = worker.messages;
     size_t done = 0;
@@ -385,7 +400,7 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
         translate_record_bases(settings_, run, record, bases + done, start.offset - done);
         done = start.offset;
         finish_record(settings_, run, record);
-        start_record(run, record, chunk.names.data() + start.name);
+        start_record(run, record, chunk.names.data() + start.name, start.circular);
     }
     translate_record_bases(settings_, run, record, bases + done, chunk.count - done);
     if (chunk.finishes) finish_record(settings_, run, record);
@@ -487,10 +502,12 @@ void Pipeline::cut_inside_record(const Chunk& chunk)
         record_bases = chunk.bases() + chunk.records.back().offset;
         first_position = 1;
         name = chunk.names.data() + chunk.records.back().name;
+        cut_circular_ = chunk.records.back().circular;
     } else {
         record_bases = chunk.bases() - chunk.lookback;
         first_position = chunk.lookback_start;
         name = chunk.names.data();
+        cut_circular_ = chunk.continued_circular;
     }
     const size_t at_hand = static_cast<size_t>(chunk.bases() + chunk.count - record_bases);
     cut_lookback_ = find_lookback(run_.codon_pairs, record_bases, at_hand, first_position, settings_.gap);
@@ -506,6 +523,7 @@ Chunk* Pipeline::continue_record(const Worker& worker, const char* path)
 {
     Chunk* next = take_chunk(worker, path);
     next->continues = true;
+    next->continued_circular = cut_circular_;
     next->add_name(cut_name_.c_str());
     next->lookback_start = cut_lookback_.start;
     next->lookback = cut_lookback_count_;
@@ -513,6 +531,16 @@ Chunk* Pipeline::continue_record(const Worker& worker, const char* path)
     memcpy(next->bases() - next->lookback, cut_lookback_bases_.get(), next->lookback);
     cut_record_ = false;
     return next;
+}
+
+// The record being read ends: a chunk that continues it from an earlier one,
+// and is circular, carries its start to the worker that ends it.
+void Pipeline::end_continued_record()
+{
+    if (filling_ != nullptr && filling_->continues && filling_->records.empty() && filling_->continued_circular) {
+        filling_->ring = record_ring_;
+        filling_->has_ring = true;
+    }
 }
 
 // Opens the next FILE; false when there is none, the output failed, or it
@@ -558,7 +586,7 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
             } else if (filling_ == nullptr) {
                 // The reader begins every record with its start; this is only for safety.
                 filling_ = take_chunk(worker, path);
-                filling_->records.push_back(RecordStart{0, 0});
+                filling_->records.push_back(RecordStart{0, 0, record_circular_});
                 filling_->add_name(sequence_record_name(*reader_));
             }
             if (filling_->count == chunk_bases_) {
@@ -587,6 +615,8 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
         const SequenceEvent event = next_sequence_event(*reader_, &bases, &count);
         if (event == SEQUENCE_BASES) {
             bases_done_ += count;
+            if (record_circular_ && !record_ring_.complete)
+                keep_ring_start(record_ring_, run_.codon_pairs, settings_.gap, bases, count);
             if (filling_ != nullptr && bases == filling_->bases() + filling_->count) {
                 filling_->count += count;
             } else {
@@ -603,18 +633,22 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
             continue;
         }
         if (event == SEQUENCE_RECORD) {
+            end_continued_record();
+            record_circular_ = record_is_circular(settings_, sequence_record_marked_circular(*reader_));
+            clear_ring_start(record_ring_);
             Chunk* full = nullptr;
             if (filling_ != nullptr && filling_->full(chunk_bases_)) {
                 full = filling_;
                 filling_ = nullptr;
             }
             if (filling_ == nullptr) filling_ = take_chunk(worker, path);
-            filling_->records.push_back(RecordStart{filling_->count, filling_->names.size()});
+            filling_->records.push_back(RecordStart{filling_->count, filling_->names.size(), record_circular_});
             filling_->add_name(sequence_record_name(*reader_));
             if (full != nullptr) return hand_out(full, true);
             continue;
         }
         if (event == SEQUENCE_END) {
+            end_continued_record();
             end_file(STATUS_NORMAL, nullptr);
             if (Chunk* last = hand_out_filling(true); last != nullptr) return last;
             continue;

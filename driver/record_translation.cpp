@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../input/base_filter.h"
+#include "../output/record_format.h"
 #include "../translate/frame_buffers.h"
 #include "../translate/genetic_code.h"
 
@@ -27,9 +28,17 @@ void leave_out_long_region(Run& run, const RecordState& record, int frame, uint6
 
 } // namespace
 
-void start_record(Run& run, RecordState& record, const char* name) { resume_record(run, record, name, 1); }
+bool record_is_circular(const RunSettings& settings, bool marked_circular)
+{
+    return settings.topology == TOPOLOGY_CIRCULAR || (settings.topology == TOPOLOGY_AS_MARKED && marked_circular);
+}
 
-void resume_record(Run& run, RecordState& record, const char* name, uint64_t position)
+void start_record(Run& run, RecordState& record, const char* name, bool circular)
+{
+    resume_record(run, record, name, 1, circular);
+}
+
+void resume_record(Run& run, RecordState& record, const char* name, uint64_t position, bool circular)
 {
     reset_frame_buffers(run, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
     run.record_name = name;
@@ -39,6 +48,13 @@ void resume_record(Run& run, RecordState& record, const char* name, uint64_t pos
     record.unknown_run = 0;
     record.in_gap = false;
     record.open = true;
+    record.circular = circular;
+    if (circular && position == 1) {
+        // The first regions are read at the end, as the ends of the regions
+        // that run off it.
+        for (int frame = 0; frame < 6; ++frame) skip_region(run, frame);
+        clear_ring_start(*record.ring);
+    }
 }
 
 namespace {
@@ -128,6 +144,8 @@ size_t leading_unknowns(const uint8_t* bases, size_t count)
 void translate_record_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
                             size_t count)
 {
+    if (record.circular && !record.ring->complete)
+        keep_ring_start(*record.ring, run.codon_pairs, settings.gap, bases, count);
     const uint32_t gap = settings.gap;
     if (gap == 0) {
         translate_known_bases(settings, run, record, bases, count);
@@ -172,11 +190,123 @@ void translate_record_bases(const RunSettings& settings, Run& run, RecordState& 
     }
 }
 
+namespace {
+
+// Reads a frame on over ring[from .. end), base i at position offset + i,
+// `codon` and `codon_bases` carrying the bases before: up to a stop whose
+// codon lies wholly in `ring`, which closes the region and writes it. A stop
+// across the origin (the first two codons past a circular record's end)
+// closes the region that ran off the end, and the next one, which the start
+// left out, reads on to such a stop too, as far as `after_origin`. Where
+// reading stops short of a stop, the region closes when `close_at_end` or
+// when a gap (at `gap_at`) follows, and is otherwise left out.
+struct RingReading {
+    const uint8_t* ring;
+    size_t from, end, after_origin, gap_at;
+    uint64_t offset;
+    unsigned codon, codon_bases;
+    bool close_at_end;
+};
+
+void read_frame_on(const RunSettings& settings, Run& run, const RecordState& record, int frame, RingReading reading,
+                   uint64_t last)
+{
+    const uint64_t ring_length = run.ring_length;
+    size_t end = reading.end;
+    for (size_t i = reading.from; i < end; ++i) {
+        reading.codon = next_codon_code(reading.codon, reading.ring[i]);
+        if (reading.codon_bases < 2) {
+            ++reading.codon_bases;
+            continue;
+        }
+        const uint64_t position = reading.offset + i;
+        if (position % 3 != static_cast<uint64_t>(frame % 3)) continue;
+        const CodonPair pair = run.codon_pairs[reading.codon];
+        const char letter = frame < 3 ? pair.forward : pair.reverse;
+        if (letter == '*') {
+            close_region(settings, run, '*', frame, position);
+            if (i >= 2) return;
+            end = reading.after_origin;
+            continue;
+        }
+        if (!add_residue(settings, run, letter, frame, position))
+            leave_out_long_region(run, record, frame,
+                                  ring_length != 0 && position > ring_length ? position - ring_length : position);
+        last = position;
+    }
+    if (reading.close_at_end || end == reading.gap_at)
+        close_region(settings, run, CLOSE_MARKER, frame, frame < 3 ? last : last + 3);
+}
+
+// The last base of frame f's last codon up to base n.
+uint64_t last_codon_end(uint64_t n, int frame) { return n - (n + 3 - static_cast<uint64_t>(frame % 3)) % 3; }
+
+// The first base of the region open in `frame` at the end of a record of n
+// bases.
+uint64_t open_region_start(const Run& run, int frame, uint64_t n)
+{
+    const FrameBuffer& buffer = run.frames[frame];
+    uint64_t residues = buffer.cursor;
+    if (frame >= 3) // a reverse region holds the mark of the stop before it, if it began at one
+        residues = buffer.top - buffer.cursor - (buffer.top == run.capacity ? 1 : 0);
+    return last_codon_end(n, frame) + 1 - 3 * residues;
+}
+
+// The end of a circular record of n bases, the unknown bases at its end
+// held back or passed over as a gap.
+void finish_circular_record(const RunSettings& settings, Run& run, RecordState& record)
+{
+    const RingStart& ring = *record.ring;
+    const uint64_t n = record.bases + record.unknown_run;
+    const uint32_t gap = settings.gap;
+    size_t leading = 0; // unknown bases at the start
+    while (leading < ring.bases.size() && ring.bases[leading] == BASE_UNKNOWN) ++leading;
+    const size_t ring_end = ring.gap_at != NO_GAP ? ring.gap_at : ring.bases.size();
+    if (gap != 0 && (ring.gap_at == 0 || record.in_gap || leading + record.unknown_run >= gap)) {
+        // A gap across the origin ends the regions at the end, and the
+        // start's first regions open after it.
+        if (!record.in_gap) close_frames(settings, run, record.bases);
+        if (ring.gap_at != 0 && n >= 3) {
+            reset_frame_buffers(run, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
+            // They end at the first gap after them, or where the known bases
+            // at the end stop.
+            const size_t known_end = record.in_gap ? ring_end : static_cast<size_t>(record.bases);
+            const size_t end = ring_end < known_end ? ring_end : known_end;
+            const RingReading reading = {ring.bases.data(), leading, end, end, ring.gap_at, 1, 0, 0, true};
+            for (int frame = 0; frame < 6; ++frame) read_frame_on(settings, run, record, frame, reading, leading);
+        }
+        return;
+    }
+    release_unknown_run(settings, run, record);
+    if (n < 3) return;
+    // Each open region reads on past the end, short of its own first base.
+    run.ring_length = n;
+    for (int frame = 0; frame < 6; ++frame) {
+        // A region being left out gives nothing, but a stop across the
+        // origin may still end it.
+        const uint64_t first = run.frames[frame].skipping ? 3 : open_region_start(run, frame, n);
+        const size_t limit = first > 1 ? static_cast<size_t>(first - 1) : 0;
+        const size_t end = ring_end < limit ? ring_end : limit;
+        const RingReading reading = {ring.bases.data(), 0,     end, ring_end, ring.gap_at, n + 1, record.codon,
+                                     record.codon_bases, false};
+        read_frame_on(settings, run, record, frame, reading, last_codon_end(n, frame));
+    }
+    run.ring_length = 0;
+}
+
+} // namespace
+
 // A frame's last codon ends at the last base of the record in its phase.
 void finish_record(const RunSettings& settings, Run& run, RecordState& record)
 {
     if (!record.open) return;
     record.open = false;
+    if (record.circular) {
+        finish_circular_record(settings, run, record);
+        const uint64_t length = record.bases + record.unknown_run;
+        if (run.format->circular_record != nullptr && length > 0) run.format->circular_record(run, length);
+        return;
+    }
     release_unknown_run(settings, run, record);
     if (!record.in_gap) close_frames(settings, run, record.bases);
 }

@@ -9,9 +9,19 @@
 
 #include "../core/run.h"
 #include "../input/sequence_reader.h"
+#include "ring_start.h"
 
 // The record being translated: the position of its last base so far and the
 // codon code of the last three.
+//
+// A circular record reads on from its end into its start: the first region
+// of each frame, from the start to the frame's first stop, is left out while
+// the record is read, and at its end every region still open goes on over
+// the kept start (`ring`) to its first stop, with positions past the end
+// (write_protein() puts them back on the record). A region never covers a
+// base twice: one that would, having met no stop, gives no protein. Unknown
+// runs at the end and the start that make a gap together end the regions
+// there instead, and the start's first regions open after them.
 //
 // With settings.gap set, a run of unknown bases is held back, as a count,
 // until it is known to be short (its bases are then translated, reading X)
@@ -26,14 +36,20 @@ struct RecordState {
     uint32_t unknown_run = 0; // unknown bases after `bases`, held back: fewer than settings.gap
     bool in_gap = false;      // the last base passed over was in a gap
     bool open = false;
+    bool circular = false;
+    RingStart* ring = nullptr; // a circular record's start; must be set for one
 };
 
-// A record begins at base 1: every frame is emptied.
-void start_record(Run& run, RecordState& record, const char* name);
+// Whether a record is read as circular: by the settings, or by its header.
+bool record_is_circular(const RunSettings& settings, bool marked_circular);
 
-// Translation picks up inside a record at base `position`, with empty frames:
-// a worker does so at the start of the bases it is given before its chunk.
-void resume_record(Run& run, RecordState& record, const char* name, uint64_t position);
+// A record begins at base 1: every frame is emptied.
+void start_record(Run& run, RecordState& record, const char* name, bool circular = false);
+
+// Translation picks up inside a record at base `position`, with empty frames
+// (left out up to their first stop at base 1 of a circular record): a worker
+// does so at the start of the bases it is given before its chunk.
+void resume_record(Run& run, RecordState& record, const char* name, uint64_t position, bool circular = false);
 
 // Translates the next `count` bases of the record (codes 0-4), closing what
 // their stops and gaps close.
@@ -41,7 +57,8 @@ void translate_record_bases(const RunSettings& settings, Run& run, RecordState& 
                             size_t count);
 
 // The end of a record closes every frame, as the end of input does in the
-// dialogue, but at true positions.
+// dialogue, but at true positions; a circular record's regions go on into
+// its start, and the format is told it was circular.
 void finish_record(const RunSettings& settings, Run& run, RecordState& record);
 
 // Opens FILE ('-' is standard input) for `reader`. Returns nullptr, or why it

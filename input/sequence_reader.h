@@ -39,6 +39,11 @@ struct SequenceReader {
     uint32_t other_letters;     // those of them not in ACGTUN
     char file_name[256];        // the name of a plain sequence's one record
     char name[NAME_CAPACITY + 1];
+    // The header after the name, up to NAME_CAPACITY bytes, and whether it
+    // marks the record circular.
+    char description[NAME_CAPACITY + 1];
+    size_t description_length;
+    bool marked_circular;
     char error_text[NAME_CAPACITY + 96];
     const char* error;
     // Where the next run of codes goes when it surely fits (there are never
@@ -62,6 +67,12 @@ bool open_sequence_reader(SequenceReader& reader, const char* path);
 SequenceEvent next_sequence_event(SequenceReader& reader, const uint8_t** bases, size_t* count);
 
 const char* sequence_record_name(const SequenceReader& reader);
+
+// Whether the header of the record begun last marks it circular, as
+// assemblers and databases write it: "circular=true" (Unicycler, SPAdes'
+// plasmid tools) or "topology=circular" (NCBI's "[topology=circular]"), in
+// any case, within the header's first NAME_CAPACITY bytes after the name.
+bool sequence_record_marked_circular(const SequenceReader& reader);
 
 // nullptr while no error; else the reason, without the file's name.
 const char* sequence_reader_error(const SequenceReader& reader);

@@ -79,14 +79,41 @@ def gap_of(arguments):
     return 10
 
 
-def unknown_run(bases, first, step):
+def circular_names(text, arguments):
+    """The records read as circular: all with --circular, none with
+    --linear, else those whose header says circular=true or
+    topology=circular (the last of the two options counts)."""
+    topology = None
+    for argument in arguments:
+        if argument in ("--circular", "--linear"):
+            topology = argument
+    names = set()
+    for line in text.split("\n"):
+        if line.startswith(">"):
+            words = re.split(r"[ \t\r\v\f\0]+", line[1:].strip(" \t\r\v\f\0"))
+            marked = re.search(r"circular=true|topology=circular", line[1:], re.IGNORECASE) is not None
+            if topology == "--circular" or (topology is None and marked):
+                names.add(words[0] if words[0] else "unnamed")
+    return names
+
+
+def unknown_run(bases, first, step, ring=False):
     """The run of letters other than A, C, G, T from 1-based position
-    `first` on, going up (step 1) or down (step -1)."""
-    length, at = 0, first
-    while 1 <= at <= len(bases) and bases[at - 1] not in "ACGT":
+    `first` on, going up (step 1) or down (step -1); round a circular
+    record's origin when `ring`."""
+    length, at, n = 0, first, len(bases)
+    while length < n and (ring or 1 <= at <= n) and bases[(at - 1) % n] not in "ACGT":
         length += 1
         at += step
     return length
+
+
+def folded_start(row, records):
+    """The first base of the M's codon on the record, as text: past a
+    circular record's end, from its start on."""
+    start = int(row["start"] if row["strand"] == "+" else row["end"])
+    n = len(records[row["record"]])
+    return str(start - n if start > n else start)
 
 
 def random_fasta(seed):
@@ -140,6 +167,7 @@ class Formats(unittest.TestCase):
         with open(path, "w", newline="") as f:
             f.write(text)
         records = records_of(text, file_name)
+        circular = circular_names(text, arguments)
 
         tsv = self.run_orfweigh(arguments + ["-f", "tsv"], path).split("\n")
         self.assertEqual(tsv[0], "\t".join(TSV_COLUMNS))
@@ -148,32 +176,41 @@ class Formats(unittest.TestCase):
 
         # Every protein is the translation of the bases at its coordinates.
         gap = gap_of(arguments)
-        ends = {"ends_at_stop": 0, "runs_off": 0, "at_gap": 0}
+        ends = {"ends_at_stop": 0, "runs_off": 0, "at_gap": 0, "crosses_origin": 0}
         for row in rows:
             bases = records[row["record"]]
+            n, ring = len(bases), row["record"] in circular
             low, high, strand = int(row["start"]), int(row["end"]), row["strand"]
             protein = row["protein"]
-            self.assertTrue(1 <= low <= high <= len(bases), row)
-            self.assertEqual(translation(bases, strand, low, high, code), protein, row)
+            if ring:
+                # Past the origin positions go on from n + 1; no base twice.
+                self.assertTrue(1 <= low <= n and low <= high < low + n, row)
+                self.assertEqual(translation(bases + bases, strand, low, high, code), protein, row)
+                ends["crosses_origin"] += high > n
+            else:
+                self.assertTrue(1 <= low <= high <= n, row)
+                self.assertEqual(translation(bases, strand, low, high, code), protein, row)
             self.assertEqual(len(protein), int(row["length"]), row)
             self.assertTrue(protein.startswith("M"), row)
             self.assertNotIn("*", protein[:-1], row)
             start = low if strand == "+" else high
+            start = start - n if start > n else start
             self.assertEqual(int(row["frame"]), (start - 1) % 3 + 1 if strand == "+" else start % 3 + 4, row)
             if protein.endswith("*"):
                 ends["ends_at_stop"] += 1
             else:
                 # No stop: the protein runs to the last whole codon of its
                 # record, or to the last whole codon before a gap.
-                at_end = high + 3 > len(bases) if strand == "+" else low <= 3
+                at_end = not ring and (high + 3 > n if strand == "+" else low <= 3)
                 at_gap = gap > 0 and any(
-                    unknown_run(bases, high + k, 1) >= gap if strand == "+" else unknown_run(bases, low - k, -1) >= gap
+                    unknown_run(bases, high + k, 1, ring) >= gap if strand == "+"
+                    else unknown_run(bases, low - k, -1, ring) >= gap
                     for k in (1, 2, 3))
                 self.assertTrue(at_end or at_gap, row)
                 ends["runs_off"] += 1
                 ends["at_gap"] += at_gap and not at_end
             if gap > 0:
-                self.assertIsNone(re.search("[^ACGT]{%d}" % gap, bases[low - 1:high]), row)
+                self.assertIsNone(re.search("[^ACGT]{%d}" % gap, (bases + bases)[low - 1:high]), row)
 
         # The gff3 features are the same proteins, in the same order.
         gff3_text = self.run_orfweigh(arguments + ["-f", "gff3"], path)
@@ -182,7 +219,15 @@ class Formats(unittest.TestCase):
         self.assertRegex(gff3[1], r"^# orfweigh \d+\.\d+\.\d+; command line: orfweigh -q ")
         self.assertTrue(gff3[1].endswith(" -f gff3 " + path), gff3[1])
         self.assertEqual(gff3[-1], "")
-        features = [line.split("\t") for line in gff3[2:-1]]
+        lines = [line.split("\t") for line in gff3[2:-1]]
+        # After the proteins of each circular record, a region over it that
+        # says so.
+        regions = [line for line in lines if line[2] == "region"]
+        self.assertEqual(sorted((unquote(r[0]), int(r[4])) for r in regions),
+                         sorted((name, len(records[name])) for name in circular if records[name]))
+        for region in regions:
+            self.assertEqual(region[1:4] + region[5:], ["orfweigh", "region", "1", ".", ".", ".", "Is_circular=true"])
+        features = [line for line in lines if line[2] != "region"]
         self.assertEqual(len(features), len(rows))
         ids = set()
         for feature, row in zip(features, rows):
@@ -193,7 +238,7 @@ class Formats(unittest.TestCase):
             self.assertEqual([source, kind, phase], ["orfweigh", "CDS", "0"])
             self.assertEqual([low, high, score, strand], [row["start"], row["end"], row["weight"], row["strand"]])
             pairs = dict(pair.split("=", 1) for pair in attributes.split(";"))
-            start = row["start"] if row["strand"] == "+" else row["end"]
+            start = folded_start(row, records)
             self.assertEqual(pairs, {
                 "ID": pairs["ID"],
                 "length": row["length"],
@@ -219,11 +264,11 @@ class Formats(unittest.TestCase):
             if match:
                 proteins.append([match.groups(), ""])
             elif line:
-                self.assertLessEqual(len(line), 60)
+                self.assertLessEqual(len(line), 60, line)
                 proteins[-1][1] += line
         self.assertEqual(len(proteins), len(rows))
         for (fields, protein), row in zip(proteins, rows):
-            start = row["start"] if row["strand"] == "+" else row["end"]
+            start = folded_start(row, records)
             # Blanks would end the header's first word: the identifier has '_'.
             identifier = "%s:%s:%s" % (re.sub(r"[\x00-\x20\x7f]", "_", row["record"]), row["strand"], start)
             self.assertEqual(fields, (identifier, row["frame"], start, row["length"], row["weight"],
@@ -258,6 +303,56 @@ class Formats(unittest.TestCase):
                 at_gap[gap] += ends["at_gap"]
         self.assertEqual(at_gap["0"], 0)
         self.assertGreater(at_gap["3"], 3)
+
+    def test_circular_records(self):
+        crosses = 0
+        for seed in range(1, 5):
+            for more in ([], ["--gap", "3"], ["--gap", "0"]):
+                _, ends = self.check(random_fasta(seed), ["--circular", "-w", "0", "-l", "1", "-s", "1"] + more)
+                crosses += ends["crosses_origin"]
+        self.assertGreater(crosses, 10)
+
+    def test_protein_cut_by_origin(self):
+        # A protein of 22 residues after stops in all three frames of its
+        # strand, in random bases; the records are the same ring cut at every
+        # place inside the protein, on either strand, 300 to 302 bases long.
+        rng = random.Random(7)
+        protein_bases = "TAATAAATAA" + "ATGAAA" + "CTG" * 15 + "GCGGTGGCGGGC" + "TAA"
+        protein = str(Seq(protein_bases[10:]).translate())
+        for n in (300, 301, 302):
+            for strand in "+-":
+                line = "".join(rng.choice("ACGT") for _ in range(100)) + protein_bases
+                line += "".join(rng.choice("ACGT") for _ in range(n - len(line)))
+                m = 111  # the M's codon, first base, on the forward strand
+                if strand == "-":
+                    line = str(Seq(line).reverse_complement())
+                    m = n - 110  # the last base of the M's codon, read backwards
+                records = []
+                for cut in range(0, len(protein_bases) - 10 + 1, 5):
+                    place = 110 + cut if strand == "+" else n - 110 - cut  # rotate so that base place + 1 comes first
+                    ring = line[place:] + line[:place]
+                    records.append((">cut%d_%s_%d circular=true\n" % (cut, strand, n), ring, (m - 1 - place) % n + 1))
+                text = "".join(header + ring + "\n" for header, ring, _ in records)
+                for arguments in (["-l", "1"], ["-l", "1", "--gap", "0", "-w", "0"]):
+                    rows, _ = self.check(text, arguments, typecheck=True)
+                    for header, ring, start in records:
+                        name = header[1:].split()[0]
+                        found = [row for row in rows if row["record"] == name and row["protein"] == protein]
+                        self.assertEqual(len(found), 1, name)
+                        self.assertEqual(folded_start(found[0], {name: ring}), str(start), name)
+                        self.assertEqual(found[0]["strand"], strand, name)
+                # Read as linear, the cut protein is missed, or found only in part.
+                rows, _ = self.check(text, ["-l", "1", "--linear"])
+                self.assertLess(sum(row["protein"] == protein for row in rows), len(records))
+
+    def test_header_markers(self):
+        bases = "ACGT" * 30
+        text = (">a circular=true\n%s\n>b [topology=circular] [gcode=11]\n%s\n>c Circular=True\n%s\n"
+                ">d linear plasmid circular=false\n%s\n>e\n%s\n" % ((bases,) * 5))
+        for arguments, names in (([], "abc"), (["--circular"], "abcde"), (["--linear"], ""),
+                                 (["--linear", "--circular"], "abcde"), (["--circular", "--linear"], "")):
+            self.assertEqual(circular_names(text, arguments), set(names))
+            self.check(text, arguments)
 
     def test_other_genetic_codes(self):
         # TGA is W in code 4; code 11 has the standard residues.

@@ -67,6 +67,21 @@ const std::string GAPPED_ENDS = TSV_HEADER + row("gapped", '+', 1, 12, 1, 4, 808
 const std::string GAPPED_READ_THROUGH = TSV_HEADER + row("gapped", '+', 1, 36, 1, 12, 876, 3, "MKLLXXXXQQFH") +
                                         row("gapped", '-', 1, 36, 4, 12, 876, 3, "MKLLXXXXQQFH");
 
+// Rings: M K L stop cut by the origin after M K, on either strand; read as
+// linear, M K runs off the end. Twelve bases, so frames stay as they are
+// across the origin.
+const std::string RING = ">ring\nCTGTAAATGAAA\n";
+const std::string RING_REVERSE = ">ring\nTTTCATTTACAG\n";
+const std::string RING_FORWARD_ROW = row("ring", '+', 7, 18, 1, 4, 376, 3, "MKL*");
+const std::string RING_REVERSE_ROW = row("ring", '-', 7, 18, 4, 4, 376, 3, "MKL*");
+const std::string RING_AS_LINEAR = TSV_HEADER + row("ring", '+', 7, 12, 1, 2, 0, 3, "MK");
+// Five N at the start and four at the end: one run of nine across the
+// origin. Joined, M K X X X L stop crosses it; a gap of nine ends M K at
+// the last known base (and after the gap, C T G T A A has no M).
+const std::string RING_UNKNOWN_ENDS = ">ring\nNNNNNCTGTAAATGAAANNNN\n";
+// No stop in any frame: as a ring, no region ends, so nothing is written.
+const std::string RING_WITHOUT_STOP = ">ring\nATGAAA" + repeat("CTG", 11) + "\n";
+
 // A file whose name looks like an option: read as a file after "--".
 const std::string DASH_FILE = ">dash\nATGAAACTGTAA\n";
 
@@ -154,6 +169,30 @@ const OptionCase OPTION_CASES[] = {
     {"GapThirteenReadsThrough", {"-f", "tsv", "-l", "1", "-w", "0", "--gap=13"}, GAPPED, GAPPED_READ_THROUGH, false},
     {"GapZeroReadsThrough", {"-f", "tsv", "-l", "1", "-w", "0", "--gap", "0"}, GAPPED, GAPPED_READ_THROUGH, false},
     {"GapOne", {"-f", "tsv", "-l", "1", "-w", "0", "--gap", "1"}, GAPPED, GAPPED_ENDS, false},
+    {"CircularForward", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING, TSV_HEADER + RING_FORWARD_ROW, false},
+    {"CircularReverse", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING_REVERSE,
+     TSV_HEADER + RING_REVERSE_ROW, false},
+    {"LinearUnlessMarked", {"-f", "tsv", "-l", "1", "-w", "0"}, RING, RING_AS_LINEAR, false},
+    {"MarkedCircularTrue", {"-f", "tsv", "-l", "1", "-w", "0"}, ">ring length=12 circular=true\nCTGTAAATGAAA\n",
+     TSV_HEADER + RING_FORWARD_ROW, false},
+    {"MarkedTopologyCircular", {"-f", "tsv", "-l", "1", "-w", "0"}, ">ring [topology=circular]\nTTTCATTTACAG\n",
+     TSV_HEADER + RING_REVERSE_ROW, false},
+    {"LinearOverridesTheMark", {"-f", "tsv", "-l", "1", "-w", "0", "--linear"}, ">ring circular=true\nCTGTAAATGAAA\n",
+     RING_AS_LINEAR, false},
+    {"LastOfCircularAndLinear", {"-f", "tsv", "-l", "1", "-w", "0", "--circular", "--linear"}, RING, RING_AS_LINEAR,
+     false},
+    {"CircularGff3", {"-f", "gff3", "-l", "1", "-w", "0", "--circular"}, RING,
+     "##gff-version 3\n# orfweigh " ORFWEIGH_VERSION "; command line: orfweigh -f gff3 -l 1 -w 0 --circular\n"
+     "ring\torfweigh\tCDS\t7\t18\t376\t+\t0\tID=ring:+:7;length=4;window_start=3\n"
+     "ring\torfweigh\tregion\t1\t12\t.\t.\t.\tIs_circular=true\n",
+     false},
+    {"CircularUnknownRunsJoined", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING_UNKNOWN_ENDS,
+     TSV_HEADER + row("ring", '+', 12, 32, 3, 7, 449, 3, "MKXXXL*"), false},
+    {"CircularGapAcrossTheOrigin", {"-f", "tsv", "-l", "1", "-w", "0", "--circular", "--gap", "9"},
+     RING_UNKNOWN_ENDS, TSV_HEADER + row("ring", '+', 12, 17, 3, 2, 0, 3, "MK"), false},
+    {"CircularWithoutAStop", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING_WITHOUT_STOP, TSV_HEADER, false},
+    {"LinearWithoutAStop", {"-f", "tsv", "-l", "1", "-w", "0"}, RING_WITHOUT_STOP,
+     TSV_HEADER + row("ring", '+', 1, 39, 1, 13, 3292, 3, "MKLLLLLLLLLLL"), false},
     {"GapLargest", {"-f", "tsv", "-l", "1", "-w", "0", "--gap", "100000"}, GAPPED, GAPPED_READ_THROUGH, false},
 };
 
@@ -225,6 +264,8 @@ const ErrorCase ERROR_CASES[] = {
     {"GapAboveLimit", {"-o", "new.tsv", "--gap", "100001", "fx.fa"}, "'100001' for --gap"},
     {"GapEmpty", {"-o", "out.tsv", "--gap=", "fx.fa"}, "'' for --gap"},
     {"GapMissingValue", {"-o", "out.tsv", "fx.fa", "--gap"}, "'--gap'"},
+    {"CircularTakesNoValue", {"-o", "out.tsv", "--circular=yes", "fx.fa"}, "'--circular'"},
+    {"LinearTakesNoValue", {"-o", "new.tsv", "--linear=1", "fx.fa"}, "'--linear'"},
     {"MissingValueShort", {"-o", "out.tsv", "fx.fa", "-w"}, "'-w'"},
     {"MissingValueLong", {"-o", "new.tsv", "fx.fa", "--min-weight"}, "'--min-weight'"},
     {"MissingValueAfterFlag", {"-o", "out.tsv", "fx.fa", "-qw"}, "'-w'"},

@@ -162,6 +162,36 @@ std::string scaffolds()
     return text;
 }
 
+// Records marked circular or not, of every size around the small chunks,
+// with runs of N at their ends and starts, and a stop-free stretch at the
+// start of some, so that what is kept of a start reaches far.
+std::string rings()
+{
+    std::mt19937 rng(19);
+    std::string text;
+    const size_t sizes[] = {0, 1, 2, 3, 5, 6, 7, 60, 299, 300, 301, 1000, 4000};
+    for (int i = 0; i < 80; ++i) {
+        std::string bases = random_bases(rng, sizes[rng() % std::size(sizes)]);
+        if (i % 5 == 0) bases = stop_free(50 + rng() % 500) + bases;
+        if (i % 3 == 0) bases = std::string(1 + rng() % 12, 'N') + bases;
+        if (i % 4 == 0) bases += std::string(1 + rng() % 12, 'N');
+        const char* marker = i % 2 == 0 ? " circular=true" : i % 7 == 0 ? " [topology=circular]" : "";
+        text += record(std::string("ring").append(std::to_string(i)).append(marker), bases, 60);
+    }
+    return text;
+}
+
+// A ring whose region across the origin outgrows the frames: M K and L to
+// the end, L again from the start, over the limit together; the start is
+// kept up to its limit.
+std::string long_ring()
+{
+    std::mt19937 rng(20);
+    return record("long circular=true", stop_free(CAPACITY / 2) + random_bases(rng, 5000) + "TAATAAATAA" "ATGAAA" +
+                                            stop_free(CAPACITY / 2 + 10)) +
+           record("after circular=true", random_bases(rng, 3000));
+}
+
 // ---------------------------------------------------------------------------
 // Cases.
 
@@ -208,6 +238,9 @@ const ThreadCase THREAD_CASES[] = {
     {"ScaffoldsGapTen", scaffolds, with(PERMISSIVE, {"-f", "tsv"}), {"1", "2", "3", "10", "11", "97", "1000", ""}, 0},
     {"ScaffoldsGapThree", scaffolds, with(PERMISSIVE, {"--gap", "3"}), {"1", "3", "4", "64", "999"}, 0},
     {"ScaffoldsGapHundred", scaffolds, with(PERMISSIVE, {"--gap", "100", "-f", "gff3"}), {"1", "99", "100", "5000"}, 0},
+    {"RingsAsMarked", rings, with(PERMISSIVE, {"-f", "gff3"}), {"1", "2", "3", "7", "64", "301", "1000"}, 0},
+    {"RingsAllCircular", rings, with(PERMISSIVE, {"--circular", "--gap", "5"}), {"1", "3", "299", "4096"}, 0},
+    {"LongRing", long_ring, PERMISSIVE, {"1000000", "3000013", ""}, 3},
     {"ScaffoldsReadThrough", scaffolds, with(PERMISSIVE, {"--gap", "0"}), {"1", "7", "1000"}, 0},
 };
 
