@@ -39,11 +39,6 @@ struct SequenceReader {
     uint32_t other_letters;     // those of them not in ACGTUN
     char file_name[256];        // the name of a plain sequence's one record
     char name[NAME_CAPACITY + 1];
-    // The header after the name, up to NAME_CAPACITY bytes, and whether it
-    // marks the record circular.
-    char description[NAME_CAPACITY + 1];
-    size_t description_length;
-    bool marked_circular;
     char error_text[NAME_CAPACITY + 96];
     const char* error;
     // Where the next run of codes goes when it surely fits (there are never
@@ -51,6 +46,11 @@ struct SequenceReader {
     uint8_t* out;
     size_t out_room;
     uint8_t codes[BLOCK_SIZE];
+    // The header after the name, up to NAME_CAPACITY bytes, and whether it
+    // marks the record circular (after `codes`, which keeps its place).
+    char description[NAME_CAPACITY + 1];
+    size_t description_length;
+    bool marked_circular;
 };
 
 // Opens `path` ("-" is standard input) and begins reading. Returns false,
