@@ -669,8 +669,10 @@ Lookback find_lookback(const CodonPair pairs[CODON_CODE_COUNT], const uint8_t* b
     const uint64_t window_start = cut > LOOKBACK_LIMIT ? cut - LOOKBACK_LIMIT : 1;
     const uint64_t from = window_start > first_position ? window_start : first_position;
     // The last stop of each frame, latest first: a codon ending at base n
-    // closes forward frame n mod 3 or reverse frame n mod 3 + 3.
-    // A gap before them all: every frame opens afresh after it.
+    // closes forward frame n mod 3 or reverse frame n mod 3 + 3. A gap met
+    // before all six are found comes after a frame's last stop: every frame
+    // opens afresh after it, and translating its last `gap` bases on
+    // rebuilds them all.
     unsigned found = 0;
     uint64_t earliest = cut;
     uint32_t unknowns = 0; // the run of unknown bases down to n
