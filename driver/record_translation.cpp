@@ -197,15 +197,18 @@ namespace {
 // codon lies wholly in `ring`, which closes the region and writes it. A stop
 // across the origin (the first two codons past a circular record's end)
 // closes the region that ran off the end, and the next one, which the start
-// left out, reads on to such a stop too, as far as `after_origin`. Where
+// left out, reads on to such a stop too, as far as `after_origin`; when
+// `ring` holds the whole record (`whole`, `size` bases) that is round to the
+// same stop again, short of the region's own first base (ring[i] being
+// ring[i - size] from `size` on). Where
 // reading stops short of a stop, the region closes when `close_at_end` or
 // when a gap (at `gap_at`) follows, and is otherwise left out.
 struct RingReading {
     const uint8_t* ring;
-    size_t from, end, after_origin, gap_at;
+    size_t size, from, end, after_origin, gap_at;
     uint64_t offset;
     unsigned codon, codon_bases;
-    bool close_at_end;
+    bool whole, close_at_end;
 };
 
 void read_frame_on(const RunSettings& settings, Run& run, const RecordState& record, int frame, RingReading reading,
@@ -214,7 +217,7 @@ void read_frame_on(const RunSettings& settings, Run& run, const RecordState& rec
     const uint64_t ring_length = run.ring_length;
     size_t end = reading.end;
     for (size_t i = reading.from; i < end; ++i) {
-        reading.codon = next_codon_code(reading.codon, reading.ring[i]);
+        reading.codon = next_codon_code(reading.codon, reading.ring[i < reading.size ? i : i - reading.size]);
         if (reading.codon_bases < 2) {
             ++reading.codon_bases;
             continue;
@@ -226,7 +229,7 @@ void read_frame_on(const RunSettings& settings, Run& run, const RecordState& rec
         if (letter == '*') {
             close_region(settings, run, '*', frame, position);
             if (i >= 2) return;
-            end = reading.after_origin;
+            end = reading.whole ? i + 1 + reading.size : reading.after_origin;
             continue;
         }
         if (!add_residue(settings, run, letter, frame, position))
@@ -272,7 +275,8 @@ void finish_circular_record(const RunSettings& settings, Run& run, RecordState& 
             // at the end stop.
             const size_t known_end = record.in_gap ? ring_end : static_cast<size_t>(record.bases);
             const size_t end = ring_end < known_end ? ring_end : known_end;
-            const RingReading reading = {ring.bases.data(), leading, end, end, ring.gap_at, 1, 0, 0, true};
+            const RingReading reading = {ring.bases.data(), ring.bases.size(), leading, end, end, ring.gap_at, 1, 0, 0,
+                                         false, true};
             for (int frame = 0; frame < 6; ++frame) read_frame_on(settings, run, record, frame, reading, leading);
         }
         return;
@@ -280,15 +284,18 @@ void finish_circular_record(const RunSettings& settings, Run& run, RecordState& 
     release_unknown_run(settings, run, record);
     if (n < 3) return;
     // Each open region reads on past the end, short of its own first base.
+    // After a stop across the origin, a frame with no other stop reads all
+    // round to it again.
     run.ring_length = n;
+    const bool whole = ring.gap_at == NO_GAP && ring.bases.size() == n;
     for (int frame = 0; frame < 6; ++frame) {
         // A region being left out gives nothing, but a stop across the
         // origin may still end it.
         const uint64_t first = run.frames[frame].skipping ? 3 : open_region_start(run, frame, n);
         const size_t limit = first > 1 ? static_cast<size_t>(first - 1) : 0;
         const size_t end = ring_end < limit ? ring_end : limit;
-        const RingReading reading = {ring.bases.data(), 0,     end, ring_end, ring.gap_at, n + 1, record.codon,
-                                     record.codon_bases, false};
+        const RingReading reading = {ring.bases.data(), ring.bases.size(), 0, end, ring_end, ring.gap_at, n + 1,
+                                     record.codon, record.codon_bases, whole, false};
         read_frame_on(settings, run, record, frame, reading, last_codon_end(n, frame));
     }
     run.ring_length = 0;

@@ -79,6 +79,9 @@ const std::string RING_AS_LINEAR = TSV_HEADER + row("ring", '+', 7, 12, 1, 2, 0,
 // origin. Joined, M K X X X L stop crosses it; a gap of nine ends M K at
 // the last known base (and after the gap, C T G T A A has no M).
 const std::string RING_UNKNOWN_ENDS = ">ring\nNNNNNCTGTAAATGAAANNNN\n";
+// One stop in frame 3, T A A across the origin, and M K at base 3: the
+// whole ring but that stop is one region.
+const std::string RING_ONE_STOP = ">ring\nAAATGAAA" + repeat("CTG", 12) + "T\n";
 // No stop in any frame: as a ring, no region ends, so nothing is written.
 const std::string RING_WITHOUT_STOP = ">ring\nATGAAA" + repeat("CTG", 11) + "\n";
 
@@ -190,6 +193,8 @@ const OptionCase OPTION_CASES[] = {
      TSV_HEADER + row("ring", '+', 12, 32, 3, 7, 449, 3, "MKXXXL*"), false},
     {"CircularGapAcrossTheOrigin", {"-f", "tsv", "-l", "1", "-w", "0", "--circular", "--gap", "9"},
      RING_UNKNOWN_ENDS, TSV_HEADER + row("ring", '+', 12, 17, 3, 2, 0, 3, "MK"), false},
+    {"CircularOneStopAcrossTheOrigin", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING_ONE_STOP,
+     TSV_HEADER + row("ring", '+', 3, 47, 3, 15, 3457, 3, "MKLLLLLLLLLLLL*"), false},
     {"CircularWithoutAStop", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING_WITHOUT_STOP, TSV_HEADER, false},
     {"LinearWithoutAStop", {"-f", "tsv", "-l", "1", "-w", "0"}, RING_WITHOUT_STOP,
      TSV_HEADER + row("ring", '+', 1, 39, 1, 13, 3292, 3, "MKLLLLLLLLLLL"), false},
