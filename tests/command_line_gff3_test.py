@@ -345,6 +345,32 @@ class Formats(unittest.TestCase):
                 rows, _ = self.check(text, ["-l", "1", "--linear"])
                 self.assertLess(sum(row["protein"] == protein for row in rows), len(records))
 
+    def test_rotations_give_the_same_proteins(self):
+        # A ring has no first base: cut anywhere, it gives the same proteins,
+        # at the same places on the ring. Rings of few stops, with unknown
+        # bases, of every length modulo 3; each cut at five places.
+        rng = random.Random(8)
+        rings, text = [], ""
+        for number in range(80):
+            n = rng.randint(6, 500)
+            alphabet = rng.choice(["ACGT", "CGCGCGCGATA", "CCGGTAN", "ACGTACGTNN", "NNNACGT"])
+            ring = "".join(rng.choice(alphabet) for _ in range(n))
+            cuts = [0] + rng.sample(range(1, n), 4)
+            rings.append((number, n, cuts))
+            text += "".join(">ring%d_%d\n%s\n" % (number, cut, ring[cut:] + ring[:cut]) for cut in cuts)
+        for gap in ("10", "2", "0"):
+            rows, _ = self.check(text, ["--circular", "-w", "0", "-l", "1", "-s", "1", "--gap", gap])
+            found = {}
+            for row in rows:
+                number, cut = map(int, row["record"][4:].split("_"))
+                n = next(length for ring, length, _ in rings if ring == number)
+                start = int(row["start"] if row["strand"] == "+" else row["end"])
+                found.setdefault((number, cut), []).append((row["strand"], (start - 1 + cut) % n, row["protein"]))
+            for number, n, cuts in rings:
+                expected = sorted(found.get((number, 0), []))
+                for cut in cuts[1:]:
+                    self.assertEqual(sorted(found.get((number, cut), [])), expected, (number, cut, gap))
+
     def test_header_markers(self):
         bases = "ACGT" * 30
         text = (">a circular=true\n%s\n>b [topology=circular] [gcode=11]\n%s\n>c Circular=True\n%s\n"
