@@ -26,39 +26,6 @@ void leave_out_long_region(Run& run, const RecordState& record, int frame, uint6
     skip_region(run, frame);
 }
 
-} // namespace
-
-bool record_is_circular(const RunSettings& settings, bool marked_circular)
-{
-    return settings.topology == TOPOLOGY_CIRCULAR || (settings.topology == TOPOLOGY_AS_MARKED && marked_circular);
-}
-
-void start_record(Run& run, RecordState& record, const char* name, bool circular)
-{
-    resume_record(run, record, name, 1, circular);
-}
-
-void resume_record(Run& run, RecordState& record, const char* name, uint64_t position, bool circular)
-{
-    reset_frame_buffers(run, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
-    run.record_name = name;
-    record.bases = position - 1;
-    record.codon = 0;
-    record.codon_bases = 0;
-    record.unknown_run = 0;
-    record.in_gap = false;
-    record.open = true;
-    record.circular = circular;
-    if (circular && position == 1) {
-        // The first regions are read at the end, as the ends of the regions
-        // that run off it.
-        for (int frame = 0; frame < 6; ++frame) skip_region(run, frame);
-        clear_ring_start(*record.ring);
-    }
-}
-
-namespace {
-
 // Translates bases that hold no gap, stops closing their regions.
 void translate_known_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
                            size_t count)
@@ -106,13 +73,16 @@ void release_unknown_run(const RunSettings& settings, Run& run, RecordState& rec
     }
 }
 
+// The last base of a frame's last codon up to base n.
+uint64_t last_codon_end(uint64_t n, int frame) { return n - (n + 3 - static_cast<uint64_t>(frame % 3)) % 3; }
+
 // Closes every frame at its last whole codon up to base n, as at the end of
 // a record.
 void close_frames(const RunSettings& settings, Run& run, uint64_t n)
 {
     if (n < 3) return; // too short for a codon: nothing to close
     for (int frame = 0; frame < 3; ++frame) {
-        const uint64_t last = n - (n + 3 - static_cast<uint64_t>(frame)) % 3;
+        const uint64_t last = last_codon_end(n, frame);
         close_region(settings, run, CLOSE_MARKER, frame, last);
         close_region(settings, run, CLOSE_MARKER, frame + 3, last + 3);
     }
@@ -138,59 +108,6 @@ size_t leading_unknowns(const uint8_t* bases, size_t count)
     while (k < count && bases[k] == BASE_UNKNOWN) ++k;
     return k;
 }
-
-} // namespace
-
-void translate_record_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
-                            size_t count)
-{
-    if (record.circular && !record.ring->complete)
-        keep_ring_start(*record.ring, run.codon_pairs, settings.gap, bases, count);
-    const uint32_t gap = settings.gap;
-    if (gap == 0) {
-        translate_known_bases(settings, run, record, bases, count);
-        return;
-    }
-    while (count > 0) {
-        const size_t k = leading_unknowns(bases, count);
-        if (record.in_gap || record.unknown_run + k >= gap) {
-            // The gap goes on, or the held-back run has grown into one.
-            if (!record.in_gap) enter_gap(settings, run, record, record.unknown_run);
-            record.bases += k;
-            bases += k;
-            count -= k;
-            record.in_gap = count == 0;
-            continue;
-        }
-        if (k == count) { // a run that may go on in the next bases
-            record.unknown_run += static_cast<uint32_t>(k);
-            return;
-        }
-        release_unknown_run(settings, run, record);
-        // Up to the next run of unknown bases that is a gap or may become
-        // one at the end of these bases.
-        size_t end = k;
-        for (;;) {
-            const void* found = memchr(bases + end, BASE_UNKNOWN, count - end);
-            if (found == nullptr) {
-                end = count;
-                break;
-            }
-            const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bases);
-            const size_t run_length = leading_unknowns(bases + at, count - at);
-            if (run_length >= gap || at + run_length == count) {
-                end = at;
-                break;
-            }
-            end = at + run_length;
-        }
-        translate_known_bases(settings, run, record, bases, end);
-        bases += end;
-        count -= end;
-    }
-}
-
-namespace {
 
 // Reads a frame on over ring[from .. end), base i at position offset + i,
 // `codon` and `codon_bases` carrying the bases before: up to a stop whose
@@ -240,9 +157,6 @@ void read_frame_on(const RunSettings& settings, Run& run, const RecordState& rec
     if (reading.close_at_end || end == reading.gap_at)
         close_region(settings, run, CLOSE_MARKER, frame, frame < 3 ? last : last + 3);
 }
-
-// The last base of frame f's last codon up to base n.
-uint64_t last_codon_end(uint64_t n, int frame) { return n - (n + 3 - static_cast<uint64_t>(frame % 3)) % 3; }
 
 // The first base of the region open in `frame` at the end of a record of n
 // bases.
@@ -302,6 +216,84 @@ void finish_circular_record(const RunSettings& settings, Run& run, RecordState& 
 }
 
 } // namespace
+
+bool record_is_circular(const RunSettings& settings, bool marked_circular)
+{
+    return settings.topology == TOPOLOGY_CIRCULAR || (settings.topology == TOPOLOGY_AS_MARKED && marked_circular);
+}
+
+void start_record(Run& run, RecordState& record, const char* name, bool circular)
+{
+    resume_record(run, record, name, 1, circular);
+}
+
+void resume_record(Run& run, RecordState& record, const char* name, uint64_t position, bool circular)
+{
+    reset_frame_buffers(run, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
+    run.record_name = name;
+    record.bases = position - 1;
+    record.codon = 0;
+    record.codon_bases = 0;
+    record.unknown_run = 0;
+    record.in_gap = false;
+    record.open = true;
+    record.circular = circular;
+    if (circular && position == 1) {
+        // The first regions are read at the end, as the ends of the regions
+        // that run off it.
+        for (int frame = 0; frame < 6; ++frame) skip_region(run, frame);
+        clear_ring_start(*record.ring);
+    }
+}
+
+void translate_record_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
+                            size_t count)
+{
+    if (record.circular && !record.ring->complete)
+        keep_ring_start(*record.ring, run.codon_pairs, settings.gap, bases, count);
+    const uint32_t gap = settings.gap;
+    if (gap == 0) {
+        translate_known_bases(settings, run, record, bases, count);
+        return;
+    }
+    while (count > 0) {
+        const size_t k = leading_unknowns(bases, count);
+        if (record.in_gap || record.unknown_run + k >= gap) {
+            // The gap goes on, or the held-back run has grown into one.
+            if (!record.in_gap) enter_gap(settings, run, record, record.unknown_run);
+            record.bases += k;
+            bases += k;
+            count -= k;
+            record.in_gap = count == 0;
+            continue;
+        }
+        if (k == count) { // a run that may go on in the next bases
+            record.unknown_run += static_cast<uint32_t>(k);
+            return;
+        }
+        release_unknown_run(settings, run, record);
+        // Up to the next run of unknown bases that is a gap or may become
+        // one at the end of these bases.
+        size_t end = k;
+        for (;;) {
+            const void* found = memchr(bases + end, BASE_UNKNOWN, count - end);
+            if (found == nullptr) {
+                end = count;
+                break;
+            }
+            const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bases);
+            const size_t run_length = leading_unknowns(bases + at, count - at);
+            if (run_length >= gap || at + run_length == count) {
+                end = at;
+                break;
+            }
+            end = at + run_length;
+        }
+        translate_known_bases(settings, run, record, bases, end);
+        bases += end;
+        count -= end;
+    }
+}
 
 // A frame's last codon ends at the last base of the record in its phase.
 void finish_record(const RunSettings& settings, Run& run, RecordState& record)
