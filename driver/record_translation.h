@@ -1,6 +1,8 @@
 // One record of the command line, base run by base run: its six frames start
-// afresh at its first base, and its end closes them all. The single-thread
-// loop and every worker of a threaded run go through these same functions.
+// afresh at its first base and after every assembly gap, and its end closes
+// them all, or leads on into its start when the record is circular. The
+// single-thread loop and every worker of a threaded run go through these
+// same functions.
 #pragma once
 
 #include <cstddef>

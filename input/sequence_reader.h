@@ -69,9 +69,9 @@ SequenceEvent next_sequence_event(SequenceReader& reader, const uint8_t** bases,
 const char* sequence_record_name(const SequenceReader& reader);
 
 // Whether the header of the record begun last marks it circular, as
-// assemblers and databases write it: "circular=true" (Unicycler, SPAdes'
-// plasmid tools) or "topology=circular" (NCBI's "[topology=circular]"), in
-// any case, within the header's first NAME_CAPACITY bytes after the name.
+// assemblers and databases write it: "circular=true" (Unicycler) or
+// "topology=circular" (NCBI's "[topology=circular]"), in any case, within
+// the header's first NAME_CAPACITY bytes after the name.
 bool sequence_record_marked_circular(const SequenceReader& reader);
 
 // nullptr while no error; else the reason, without the file's name.
