@@ -21,7 +21,13 @@
 // the last cut (3 MiB) and 2 MiB of alignment: at most 12 MiB + N x 26 MiB,
 // whatever the input. Only what is used is touched, but in huge pages where
 // the system has them: a chunk's bases and output room share one 2 MiB page,
-// resident whole once used, so two threads take 10 to 14 MiB.
+// resident whole once used, so two threads take 10 to 14 MiB. The kept
+// start of a circular record (ring_start.h) comes on top, once per worker
+// and once per chunk that ends a record begun in an earlier chunk: a few
+// hundred bytes on real sequence, at most RING_START_LIMIT bytes each.
+//
+// A circular record's start reaches the chunk that ends it with that chunk:
+// the reader keeps it while it reads the record.
 #pragma once
 
 #include <cstddef>
