@@ -303,6 +303,12 @@ class Formats(unittest.TestCase):
                 at_gap[gap] += ends["at_gap"]
         self.assertEqual(at_gap["0"], 0)
         self.assertGreater(at_gap["3"], 3)
+        # Runs held back and then read through, as no run is a gap of
+        # 100000, give what reading straight through gives.
+        for seed in range(1, 5):
+            rows = {gap: self.check(random_fasta(seed), ["-w", "0", "-l", "1", "--gap", gap])[0]
+                    for gap in ("0", "100000")}
+            self.assertEqual(rows["0"], rows["100000"])
 
     def test_circular_records(self):
         crosses = 0
