@@ -14,14 +14,19 @@ namespace {
 
 // A frame has filled its buffer: its region is longer than the limit. The
 // first time, say so; the rest up to the frame's next stop is left out.
+// Past a circular record's end, the message names the base and frame on the
+// record.
 void leave_out_long_region(Run& run, const RecordState& record, int frame, uint64_t position)
 {
     if (!run.frames[frame].skipping && record.messages != nullptr) {
         ++run.long_regions;
+        const uint64_t ring = run.ring_length;
+        const uint64_t base = ring != 0 && position > ring ? position - ring : position;
+        const int shown = static_cast<int>(base % 3) + (frame < 3 ? 0 : 3);
         fprintf(record.messages,
                 "orfweigh: %s: record '%s': over %u codons without a stop in frame %d at base %llu; "
                 "that stretch is left out\n",
-                record.file, run.record_name, LONG_REGION_LIMIT, frame + 1, static_cast<unsigned long long>(position));
+                record.file, run.record_name, LONG_REGION_LIMIT, shown + 1, static_cast<unsigned long long>(base));
     }
     skip_region(run, frame);
 }
@@ -131,7 +136,6 @@ struct RingReading {
 void read_frame_on(const RunSettings& settings, Run& run, const RecordState& record, int frame, RingReading reading,
                    uint64_t last)
 {
-    const uint64_t ring_length = run.ring_length;
     size_t end = reading.end;
     for (size_t i = reading.from; i < end; ++i) {
         reading.codon = next_codon_code(reading.codon, reading.ring[i < reading.size ? i : i - reading.size]);
@@ -149,9 +153,7 @@ void read_frame_on(const RunSettings& settings, Run& run, const RecordState& rec
             end = reading.whole ? i + 1 + reading.size : reading.after_origin;
             continue;
         }
-        if (!add_residue(settings, run, letter, frame, position))
-            leave_out_long_region(run, record, frame,
-                                  ring_length != 0 && position > ring_length ? position - ring_length : position);
+        if (!add_residue(settings, run, letter, frame, position)) leave_out_long_region(run, record, frame, position);
         last = position;
     }
     if (reading.close_at_end || end == reading.gap_at)
