@@ -135,4 +135,7 @@ struct Run {
     // its stop codon (command line).
     uint8_t stretches_ended;
     uint64_t stretch_last[6];
+    // A circular record's length while its regions run on into its start
+    // (the positions then go on past its end), else 0.
+    uint64_t ring_length;
 };

@@ -17,7 +17,16 @@ struct RunSettings {
     // The command line's own; the dialogue keeps these defaults.
     uint8_t strands = 3;           // bit 0: scan the forward frames (1-3), bit 1: the reverse frames (4-6)
     bool first_start_only = false; // write a protein only when it begins at its region's first start codon
+    // Command line only (the dialogue leaves it 0): a run of at least this
+    // many unknown bases is an assembly gap, which ends every region as a
+    // record's end does; 0 reads through such runs.
+    uint32_t gap = 0;
+    uint8_t topology = 0; // Topology: which records are read as circular (command line)
 };
+
+// Which records the command line reads as circular: those whose header marks
+// them so, none, or all.
+enum Topology : uint8_t { TOPOLOGY_AS_MARKED = 0, TOPOLOGY_LINEAR = 1, TOPOLOGY_CIRCULAR = 2 };
 
 constexpr int TABLE_COUNT = 3;
 // The largest minimum weight each table accepts.
@@ -32,6 +41,13 @@ constexpr uint32_t REGION_CAPACITY = 8000;
 // stop marks at either end of a region.
 constexpr uint32_t LONG_REGION_LIMIT = 1000000;
 constexpr uint32_t LONG_REGION_CAPACITY = LONG_REGION_LIMIT + 2;
+
+// The command line's --gap: scaffolds join contigs with runs of N, 10 or 100
+// long as most assemblers and NCBI write them (NCBI reads a run of 10 or more
+// as a gap), so 10 is the default. The largest value keeps a gap within
+// reach of the threads' lookback.
+constexpr uint32_t DEFAULT_GAP = 10;
+constexpr uint32_t MAX_GAP = 100000;
 
 constexpr uint32_t PROGRESS_INTERVAL = 1000; // a dialogue progress line after every this many bases
 

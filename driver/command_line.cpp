@@ -175,10 +175,12 @@ int read_file(const RunSettings& settings, Run& run, RecordNames& names, const c
         return STATUS_BAD_ANSWER;
     }
     progress.file_size = known_file_size(path);
+    static RingStart ring;
     RecordState record;
     record.file = path;
     record.report_stretch = print_stretch_below_progress;
     record.report_context = &progress;
+    record.ring = &ring;
     uint64_t bases_done = progress.bases_before;
     int status = STATUS_NORMAL;
     for (;;) {
@@ -204,7 +206,7 @@ int read_file(const RunSettings& settings, Run& run, RecordNames& names, const c
                 clear_progress(progress);
                 report_repeated_name(path, name, id);
             }
-            start_record(run, record, name, id);
+            start_record(run, record, name, id, record_is_circular(settings, sequence_record_marked_circular(reader)));
             continue;
         }
         if (event == SEQUENCE_END) {
@@ -259,6 +261,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     run.gather_records = true;
     run.proteins_written = 0;
     run.long_regions = 0;
+    run.ring_length = 0;
 
     Output output;
     if (int status = open_output(options, output); status != STATUS_NORMAL) return status;

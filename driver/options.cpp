@@ -42,6 +42,14 @@ const char USAGE[] =
     "  -o, --output FILE      write the records to FILE [standard output]; a regular\n"
     "                         file is replaced only when the run succeeds\n"
     "  -f, --format FMT       text, tsv or gff3 [text]\n"
+    "      --gap N            a run of N or more unknown bases (N, or any letter but\n"
+    "                         A, C, G, T, U) is an assembly gap: proteins end at it\n"
+    "                         and begin afresh after it; 1 to 100000, 0 reads\n"
+    "                         through [10]\n"
+    "      --circular         read every record as circular: proteins may run on\n"
+    "                         across its end into its start [only records whose\n"
+    "                         header says circular=true or [topology=circular]]\n"
+    "      --linear           read every record as linear, whatever its header says\n"
     "  -j, --threads N        translate on N threads, 1 to 64 [1]; the output is the\n"
     "                         same for every N; memory stays under 12 + 26 N MiB\n"
     "                         (under 16 MiB on one thread)\n"
@@ -59,15 +67,25 @@ const char USAGE[] =
     "over 1000000 codons without a stop was left out; 4 input or output failed.\n"
     "See orfweigh(1) for the formats.\n";
 
+// Options without a short form.
+constexpr int GAP_OPTION = 256;
+constexpr int CIRCULAR_OPTION = 257;
+constexpr int LINEAR_OPTION = 258;
+constexpr int STARTS_OPTION = 259;
+constexpr int FIRST_START_OPTION = 260;
+constexpr int STRAND_OPTION = 261;
+
 const option LONG_OPTIONS[] = {
     {"table", required_argument, nullptr, 't'},      {"min-weight", required_argument, nullptr, 'w'},
     {"max-slides", required_argument, nullptr, 's'}, {"max-distance", required_argument, nullptr, 'd'},
     {"min-length", required_argument, nullptr, 'l'}, {"exclude", required_argument, nullptr, 'x'},
     {"code", required_argument, nullptr, 'g'},       {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},     {"threads", required_argument, nullptr, 'j'},
-    {"starts", required_argument, nullptr, 'S'},     {"first-start", no_argument, nullptr, 'F'},
-    {"strand", required_argument, nullptr, 'D'},
-    {"quiet", no_argument, nullptr, 'q'},
+    {"starts", required_argument, nullptr, STARTS_OPTION},
+    {"first-start", no_argument, nullptr, FIRST_START_OPTION},
+    {"strand", required_argument, nullptr, STRAND_OPTION},
+    {"quiet", no_argument, nullptr, 'q'},            {"gap", required_argument, nullptr, GAP_OPTION},
+    {"circular", no_argument, nullptr, CIRCULAR_OPTION}, {"linear", no_argument, nullptr, LINEAR_OPTION},
     {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
@@ -86,7 +104,7 @@ const char* known_genetic_codes()
 
 // Long options without a short form have a value that no short option has;
 // messages name them in the long form only.
-bool has_short_form(int option) { return option != 'S' && option != 'F' && option != 'D'; }
+bool has_short_form(int option) { return option <= 255; }
 
 // The long name of a short option, for messages.
 const char* long_name(int short_option)
@@ -212,6 +230,7 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     settings.max_slides = 10;
     settings.max_distance = 10;
     settings.min_length = 40;
+    settings.gap = DEFAULT_GAP;
     const char* weight_text = nullptr;
     const char* starts_text = "ATG";
 
@@ -274,13 +293,13 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
             options.threads = static_cast<int>(number);
             note_thread_arguments(argv, options);
             break;
-        case 'S':
+        case STARTS_OPTION:
             starts_text = optarg; // `code` needs the genetic code
             break;
-        case 'F':
+        case FIRST_START_OPTION:
             settings.first_start_only = true;
             break;
-        case 'D':
+        case STRAND_OPTION:
             if (strcmp(optarg, "both") == 0)
                 settings.strands = 3;
             else if (strcmp(optarg, "forward") == 0)
@@ -292,6 +311,16 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
             break;
         case 'q':
             options.quiet = true;
+            break;
+        case GAP_OPTION:
+            if (!parse_number(optarg, MAX_GAP, number)) return refuse(c, optarg, "a whole number from 0 to 100000");
+            settings.gap = static_cast<uint32_t>(number);
+            break;
+        case CIRCULAR_OPTION: // the last of --circular and --linear counts
+            settings.topology = TOPOLOGY_CIRCULAR;
+            break;
+        case LINEAR_OPTION:
+            settings.topology = TOPOLOGY_LINEAR;
             break;
         case 'h':
             fputs(USAGE, stdout);
@@ -342,12 +371,12 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     const bool of_the_code = strcmp(starts_text, "code") == 0;
     const char* codons = of_the_code ? genetic_code_starts(options.genetic_code) : starts_text;
     if (!parse_start_codons(codons, options.start_codons))
-        return refuse('S', starts_text,
+        return refuse(STARTS_OPTION, starts_text,
                       "codons of A, C, G and T separated by commas, e.g. ATG,GTG,TTG, or code");
     char residues[64];
     genetic_code_residues(options.genetic_code, residues);
     if (!start_codons_fit(residues, options.start_codons))
-        return refuse('S', starts_text,
+        return refuse(STARTS_OPTION, starts_text,
                       "at most three start codons besides ATG that code the same amino acid");
     apply_setting_defaults(settings);
     options.files = argv + optind;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "../input/base_filter.h"
 #include "../input/sequence_reader.h"
 #include "../output/record_format.h"
 #include "../translate/frame_buffers.h"
@@ -43,6 +44,7 @@ struct Worker;
 struct RecordStart {
     size_t offset; // index in the chunk's bases of the record's first base
     size_t name;   // index in the chunk's names: the name, then the identifier
+    bool circular;
 };
 
 // A piece of the input: bases and record starts of one FILE, and, when it
@@ -53,6 +55,9 @@ struct Chunk {
     uint64_t number = 0; // place in input order
     const char* file = nullptr;
     bool continues = false;      // begins inside the record named at names[0], after its lookback
+    bool continued_circular = false; // that record is circular
+    bool has_ring = false;       // and ends in this chunk: `ring` holds its start
+    RingStart ring;
     uint64_t lookback_start = 0; // record position of the lookback's first base
     size_t lookback = 0;         // lookback bases, just below bases()
     uint8_t skipped_frames = 0;
@@ -68,8 +73,8 @@ struct Chunk {
     size_t output_used = 0;
     bool writes_directly = false; // the output went past its room, and straight out
     // Stretches left out that ended in the chunk, in order; and the first base
-    // of each frame's stretch still being left out at its end (0: none, or
-    // one that began before the chunk).
+    // of each frame's stretch still being left out at its end (0: none;
+    // STRETCH_BEGAN_BEFORE: one that began before the chunk).
     std::vector<LongStretch> stretches;
     uint64_t open_stretch_first[6] = {};
     uint64_t proteins = 0;
@@ -83,6 +88,8 @@ struct Chunk {
     {
         file = path;
         continues = false;
+        continued_circular = false;
+        has_ring = false;
         lookback = 0;
         lookback_start = 0;
         skipped_frames = 0;
@@ -115,6 +122,7 @@ struct Worker {
     Run* run = nullptr; // malloc'd: only the pages it touches take memory
     FILE* output = nullptr;
     Chunk* chunk = nullptr; // the chunk being translated
+    RingStart ring;         // the start of the circular record being translated
     std::thread thread;
 };
 
@@ -123,7 +131,7 @@ const char* id_after(const char* name) { return name + strlen(name) + 1; }
 
 // What regions closed by the lookback would write: nothing.
 void drop_record(Run&, const ProteinRecord&) {}
-const RecordFormat DROPPED_RECORDS = {nullptr, drop_record};
+const RecordFormat DROPPED_RECORDS = {nullptr, drop_record, nullptr};
 
 // Every worker reads its own chunk (one at a time, under input_mutex_),
 // translates it, and writes the finished chunks that are next in input
@@ -172,6 +180,7 @@ private:
     Chunk* hand_out_filling(bool finishes);
     void cut_inside_record(const Chunk& chunk);
     Chunk* continue_record(const Worker& worker, const char* path);
+    void end_continued_record();
 
     const RunSettings& settings_;
     Run& run_;
@@ -197,8 +206,12 @@ private:
     // The record cut at the end of the last chunk, which the next chunk
     // continues; the worker that fills that chunk takes it (see take_chunk()).
     bool cut_record_ = false;
+    bool cut_circular_ = false;
     std::string cut_name_;
     std::string cut_id_;
+    // The record being read: whether it is circular, and then its start.
+    bool record_circular_ = false;
+    RingStart record_ring_;
     Lookback cut_lookback_ = {};
     size_t cut_lookback_count_ = 0;
     std::unique_ptr<uint8_t[]> cut_lookback_bases_; // LOOKBACK_LIMIT
@@ -329,6 +342,7 @@ bool Pipeline::start(int threads)
         run.output = worker->output;
         run.output_error = 0;
         run.gather_records = true;
+        run.ring_length = 0;
         workers_.push_back(std::move(worker));
     }
     try {
@@ -382,18 +396,25 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
 
     RecordState record;
     record.file = chunk.file;
+    record.ring = &worker.ring;
     const uint8_t* bases = chunk.bases();
     if (chunk.continues) {
         // The lookback brings every frame to where one thread has it at the
         // chunk's first base; what it closes was written with the chunk
         // before, and what it reports too.
-        resume_record(run, record, chunk.names.data(), id_after(chunk.names.data()), chunk.lookback_start);
+        resume_record(run, record, chunk.names.data(), id_after(chunk.names.data()), chunk.lookback_start,
+                      chunk.continued_circular);
         run.format = &DROPPED_RECORDS;
         translate_record_bases(settings_, run, record, bases - chunk.lookback, chunk.lookback);
-        for (int frame = 0; frame < 6; ++frame)
+        // A frame still left out began its stretch before the chunk: the
+        // writer knows where, if it is a stretch that was counted.
+        for (int frame = 0; frame < 6; ++frame) {
             if ((chunk.skipped_frames >> frame & 1) != 0) skip_region(run, frame);
+            if (run.frames[frame].skipping) record.stretch_first[frame] = STRETCH_BEGAN_BEFORE;
+        }
         run.format = run_.format;
         run.proteins_written = 0;
+        if (chunk.has_ring) worker.ring = chunk.ring;
     }
     record.report_stretch = keep_stretch;
     record.report_context = &chunk;
@@ -403,7 +424,7 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
         done = start.offset;
         finish_record(settings_, run, record);
         const char* name = chunk.names.data() + start.name;
-        start_record(run, record, name, id_after(name));
+        start_record(run, record, name, id_after(name), start.circular);
     }
     translate_record_bases(settings_, run, record, bases + done, chunk.count - done);
     if (chunk.finishes) finish_record(settings_, run, record);
@@ -458,15 +479,22 @@ void Pipeline::write_in_order(Chunk* chunk)
 }
 
 // Tells the stretches left out that ended in `chunk`, written next: one that
-// began before the chunk takes its first base from the chunk that saw it.
+// began before the chunk takes its first base from the chunk that counted
+// it, and is no stretch to tell if none did (a circular record's first
+// regions are left out too).
 void Pipeline::tell_stretches(const Chunk& chunk)
 {
     for (LongStretch stretch : chunk.stretches) {
-        if (stretch.first == 0) stretch.first = stretch_first_[stretch.frame];
+        if (stretch.first == 0) {
+            stretch.first = stretch_first_[stretch.frame];
+            stretch_first_[stretch.frame] = 0;
+            if (stretch.first == 0) continue;
+        }
         print_long_stretch(stderr, stretch);
     }
     for (int frame = 0; frame < 6; ++frame)
-        if (chunk.open_stretch_first[frame] != 0) stretch_first_[frame] = chunk.open_stretch_first[frame];
+        if (chunk.open_stretch_first[frame] != STRETCH_BEGAN_BEFORE)
+            stretch_first_[frame] = chunk.open_stretch_first[frame];
 }
 
 // Takes a free chunk for `worker` to fill: the one it filled last if free,
@@ -518,13 +546,15 @@ void Pipeline::cut_inside_record(const Chunk& chunk)
         record_bases = chunk.bases() + chunk.records.back().offset;
         first_position = 1;
         name = chunk.names.data() + chunk.records.back().name;
+        cut_circular_ = chunk.records.back().circular;
     } else {
         record_bases = chunk.bases() - chunk.lookback;
         first_position = chunk.lookback_start;
         name = chunk.names.data();
+        cut_circular_ = chunk.continued_circular;
     }
     const size_t at_hand = static_cast<size_t>(chunk.bases() + chunk.count - record_bases);
-    cut_lookback_ = find_lookback(run_.codon_pairs, record_bases, at_hand, first_position);
+    cut_lookback_ = find_lookback(run_.codon_pairs, record_bases, at_hand, first_position, settings_.gap);
     const size_t skipped = static_cast<size_t>(cut_lookback_.start - first_position);
     cut_lookback_count_ = at_hand - skipped;
     memcpy(cut_lookback_bases_.get(), record_bases + skipped, cut_lookback_count_);
@@ -538,6 +568,7 @@ Chunk* Pipeline::continue_record(const Worker& worker, const char* path)
 {
     Chunk* next = take_chunk(worker, path);
     next->continues = true;
+    next->continued_circular = cut_circular_;
     next->add_names(cut_name_.c_str(), cut_id_.c_str());
     next->lookback_start = cut_lookback_.start;
     next->lookback = cut_lookback_count_;
@@ -545,6 +576,16 @@ Chunk* Pipeline::continue_record(const Worker& worker, const char* path)
     memcpy(next->bases() - next->lookback, cut_lookback_bases_.get(), next->lookback);
     cut_record_ = false;
     return next;
+}
+
+// The record being read ends: a chunk that continues it from an earlier one,
+// and is circular, carries its start to the worker that ends it.
+void Pipeline::end_continued_record()
+{
+    if (filling_ != nullptr && filling_->continues && filling_->records.empty() && filling_->continued_circular) {
+        filling_->ring = record_ring_;
+        filling_->has_ring = true;
+    }
 }
 
 // Opens the next FILE; false when there is none, the output failed, or it
@@ -590,7 +631,7 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
             } else if (filling_ == nullptr) {
                 // The reader begins every record with its start; this is only for safety.
                 filling_ = take_chunk(worker, path);
-                filling_->records.push_back(RecordStart{0, 0});
+                filling_->records.push_back(RecordStart{0, 0, record_circular_});
                 filling_->add_names(sequence_record_name(*reader_), record_id_);
             }
             if (filling_->count == chunk_bases_) {
@@ -619,6 +660,8 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
         const SequenceEvent event = next_sequence_event(*reader_, &bases, &count);
         if (event == SEQUENCE_BASES) {
             bases_done_ += count;
+            if (record_circular_ && !record_ring_.complete)
+                keep_ring_start(record_ring_, run_.codon_pairs, settings_.gap, bases, count);
             if (filling_ != nullptr && bases == filling_->bases() + filling_->count) {
                 filling_->count += count;
             } else {
@@ -635,6 +678,9 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
             continue;
         }
         if (event == SEQUENCE_RECORD) {
+            end_continued_record();
+            record_circular_ = record_is_circular(settings_, sequence_record_marked_circular(*reader_));
+            clear_ring_start(record_ring_);
             Chunk* full = nullptr;
             if (filling_ != nullptr && filling_->full(chunk_bases_)) {
                 full = filling_;
@@ -646,12 +692,13 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
                 clear_progress(progress_);
                 report_repeated_name(path, name, record_id_);
             }
-            filling_->records.push_back(RecordStart{filling_->count, filling_->names.size()});
+            filling_->records.push_back(RecordStart{filling_->count, filling_->names.size(), record_circular_});
             filling_->add_names(name, record_id_);
             if (full != nullptr) return hand_out(full, true);
             continue;
         }
         if (event == SEQUENCE_END) {
+            end_continued_record();
             end_file(STATUS_NORMAL, nullptr);
             if (Chunk* last = hand_out_filling(true); last != nullptr) return last;
             continue;
@@ -666,17 +713,24 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
 } // namespace
 
 Lookback find_lookback(const CodonPair pairs[CODON_CODE_COUNT], const uint8_t* bases, size_t count,
-                       uint64_t first_position)
+                       uint64_t first_position, uint32_t gap)
 {
     const uint64_t cut = first_position + count; // the next chunk's first base
     const uint64_t window_start = cut > LOOKBACK_LIMIT ? cut - LOOKBACK_LIMIT : 1;
     const uint64_t from = window_start > first_position ? window_start : first_position;
     // The last stop of each frame, latest first: a codon ending at base n
-    // closes forward frame n mod 3 or reverse frame n mod 3 + 3.
+    // closes forward frame n mod 3 or reverse frame n mod 3 + 3. A gap met
+    // before all six are found comes after a frame's last stop: every frame
+    // opens afresh after it, and translating its last `gap` bases on
+    // rebuilds them all.
     unsigned found = 0;
     uint64_t earliest = cut;
-    for (uint64_t n = cut - 1; n >= from + 2 && found != 63; --n) {
+    uint32_t unknowns = 0; // the run of unknown bases down to n
+    for (uint64_t n = cut - 1; n >= from && found != 63; --n) {
         const uint8_t* codon = bases + (n - first_position);
+        unknowns = codon[0] == BASE_UNKNOWN ? unknowns + 1 : 0;
+        if (unknowns == gap && gap != 0) return Lookback{n, 0};
+        if (n < from + 2) continue;
         const CodonPair pair = pairs[codon[-2] << 6 | codon[-1] << 3 | codon[0]];
         if (!pair.has_stop) continue;
         const unsigned frame = static_cast<unsigned>(n % 3);

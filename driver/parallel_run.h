@@ -21,7 +21,13 @@
 // the last cut (3 MiB) and 2 MiB of alignment: at most 12 MiB + N x 26 MiB,
 // whatever the input. Only what is used is touched, but in huge pages where
 // the system has them: a chunk's bases and output room share one 2 MiB page,
-// resident whole once used, so two threads take 10 to 14 MiB.
+// resident whole once used, so two threads take 10 to 14 MiB. The kept
+// start of a circular record (ring_start.h) comes on top, once per worker
+// and once per chunk that ends a record begun in an earlier chunk: a few
+// hundred bytes on real sequence, at most RING_START_LIMIT bytes each.
+//
+// A circular record's start reaches the chunk that ends it with that chunk:
+// the reader keeps it while it reads the record.
 #pragma once
 
 #include <cstddef>
@@ -44,8 +50,9 @@ constexpr size_t WORK_CHUNK_BASES = size_t{1} << 19;
 constexpr size_t CHUNK_OUTPUT_BYTES = size_t{1408} << 10;
 
 // The longest lookback: enough for every frame to hold a whole region of the
-// longest length kept, or to show that it has none (see find_lookback()).
-constexpr uint64_t LOOKBACK_LIMIT = 3 * (uint64_t{LONG_REGION_CAPACITY} + 2);
+// longest length kept, or to show that it has none (see find_lookback()),
+// after a run of unknown bases too short to be seen whole as a gap.
+constexpr uint64_t LOOKBACK_LIMIT = 3 * (uint64_t{LONG_REGION_CAPACITY} + 2) + MAX_GAP;
 
 // Where a worker starts translating before a chunk that begins inside a
 // record, and which frames it then leaves out up to their next stop.
@@ -58,16 +65,19 @@ struct Lookback {
 // before a cut; they start at the record's first base, or at the lookback
 // start found for the cut before.
 //
-// Each frame's state at the cut depends only on its last stop before it. A
-// frame with a stop within LOOKBACK_LIMIT bases of the cut is rebuilt exactly
-// by translating from that stop on. A frame with none has had over
+// Each frame's state at the cut depends only on its last stop before it, or
+// on the last gap (`gap` or more unknown bases; 0: none) before it, whichever
+// is later. A frame with a stop within LOOKBACK_LIMIT bases of the cut is
+// rebuilt exactly by translating from that stop on; every frame is, from the
+// last `gap` unknown bases of a gap. A frame with neither has had over
 // LONG_REGION_CAPACITY residues without a stop (the limit is 3 times the
-// capacity plus 6 bases, and a reverse frame, which holds its last stop's
-// mark, fills one residue sooner), so one thread has found its region too
-// long and is leaving it out: the worker leaves it out too, silently. Near
-// the start of a record, translating from its first base rebuilds every frame.
+// capacity plus 6 bases and MAX_GAP, which a run of unknown bases cut by the
+// limit may take, and a reverse frame, which holds its last stop's mark,
+// fills one residue sooner), so one thread has found its region too long and
+// is leaving it out: the worker leaves it out too, silently. Near the start
+// of a record, translating from its first base rebuilds every frame.
 Lookback find_lookback(const CodonPair pairs[CODON_CODE_COUNT], const uint8_t* bases, size_t count,
-                       uint64_t first_position);
+                       uint64_t first_position, uint32_t gap = 0);
 
 // Bases per chunk: WORK_CHUNK_BASES, or the hidden ORFWEIGH_CHUNK_BASES from the
 // environment (1 or more), with which tests cross many chunk edges on small

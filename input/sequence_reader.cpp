@@ -185,6 +185,7 @@ int read_start(SequenceReader& reader)
         return READ_ON;
     }
     reader.fasta = false;
+    reader.marked_circular = false;
     memcpy(reader.name, reader.file_name, sizeof reader.file_name);
     return begin_record(reader);
 }
@@ -202,6 +203,10 @@ int finish_header(SequenceReader& reader)
     } else {
         reader.name[reader.name_length] = 0;
     }
+    reader.description[reader.description_length] = 0;
+    reader.marked_circular = strcasestr(reader.description, "circular=true") != nullptr ||
+                             strcasestr(reader.description, "topology=circular") != nullptr;
+    reader.description_length = 0;
     return begin_record(reader);
 }
 
@@ -223,6 +228,10 @@ int read_header(SequenceReader& reader)
         reader.name_length += length;
         reader.name_word_done = at < line_end;
     }
+    const size_t room = SequenceReader::NAME_CAPACITY - reader.description_length;
+    const size_t kept = static_cast<size_t>(line_end - at) < room ? static_cast<size_t>(line_end - at) : room;
+    memcpy(reader.description + reader.description_length, at, kept);
+    reader.description_length += kept;
     reader.next = line_end;
     if (line_end == reader.end) return READ_ON; // the line goes on in the next block
     ++reader.next;
@@ -283,6 +292,8 @@ bool open_sequence_reader(SequenceReader& reader, const char* path)
     reader.next = reader.end = reader.next_newline = nullptr;
     reader.ahead.threaded = false;
     reader.name_length = 0;
+    reader.description_length = 0;
+    reader.marked_circular = false;
     reader.letters = reader.other_letters = 0;
     reader.name[0] = 0;
     reader.error = nullptr;
@@ -328,6 +339,8 @@ SequenceEvent next_sequence_event(SequenceReader& reader, const uint8_t** bases,
 }
 
 const char* sequence_record_name(const SequenceReader& reader) { return reader.name; }
+
+bool sequence_record_marked_circular(const SequenceReader& reader) { return reader.marked_circular; }
 
 const char* sequence_reader_error(const SequenceReader& reader) { return reader.error; }
 

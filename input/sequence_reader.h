@@ -51,6 +51,11 @@ struct SequenceReader {
     uint8_t* out;
     size_t out_room;
     uint8_t codes[BLOCK_SIZE];
+    // The header after the name, up to NAME_CAPACITY bytes, and whether it
+    // marks the record circular (after `codes`, which keeps its place).
+    char description[NAME_CAPACITY + 1];
+    size_t description_length;
+    bool marked_circular;
 };
 
 // Opens `path` ("-" is standard input) and begins reading. Returns false,
@@ -67,6 +72,12 @@ bool open_sequence_reader(SequenceReader& reader, const char* path);
 SequenceEvent next_sequence_event(SequenceReader& reader, const uint8_t** bases, size_t* count);
 
 const char* sequence_record_name(const SequenceReader& reader);
+
+// Whether the header of the record begun last marks it circular, as
+// assemblers and databases write it: "circular=true" (Unicycler) or
+// "topology=circular" (NCBI's "[topology=circular]"), in any case, within
+// the header's first NAME_CAPACITY bytes after the name.
+bool sequence_record_marked_circular(const SequenceReader& reader);
 
 // nullptr while no error; else the reason, without the file's name.
 const char* sequence_reader_error(const SequenceReader& reader);

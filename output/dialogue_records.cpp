@@ -19,4 +19,4 @@ void write_dialogue_record(Run& run, const ProteinRecord& record)
 
 } // namespace
 
-const RecordFormat DIALOGUE_RECORDS = {nullptr, write_dialogue_record};
+const RecordFormat DIALOGUE_RECORDS = {nullptr, write_dialogue_record, nullptr};

@@ -3,7 +3,8 @@
 // protein runs off its record), for genome browsers.
 //
 // No ##sequence-region lines: one must come before its record's features,
-// and a record's length is known only at its end.
+// and a record's length is known only at its end. A circular record gets a
+// region feature with Is_circular=true after its proteins instead.
 #include <cstdint>
 
 #include "record_format.h"
@@ -92,6 +93,18 @@ void write_gff3_record(Run& run, const ProteinRecord& record)
     end_record(run);
 }
 
+// A region feature over the whole record, which GFF3 marks circular: the
+// features that cross its origin end past its length.
+void write_gff3_circular_record(Run& run, uint64_t length)
+{
+    char* end = put_escaped(ensure_room(run), run.record_name, SEQID_PLAIN);
+    end = put_literal(end, "\torfweigh\tregion\t1\t");
+    end = put_decimal(end, length);
+    end = put_literal(end, "\t.\t.\t.\tIs_circular=true\n");
+    record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
+    end_record(run);
+}
+
 } // namespace
 
-const RecordFormat GFF3_RECORDS = {begin_gff3, write_gff3_record};
+const RecordFormat GFF3_RECORDS = {begin_gff3, write_gff3_record, write_gff3_circular_record};

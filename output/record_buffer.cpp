@@ -14,7 +14,17 @@ thread_local RecordBuffer record_buffer;
 void write_protein(Run& run, const ProteinRecord& record)
 {
     ++run.proteins_written;
-    run.format->write(run, record);
+    if (run.ring_length == 0) {
+        run.format->write(run, record);
+        return;
+    }
+    // Past the origin of a circular record: the frame is that of the M's
+    // codon at its place on the record.
+    ProteinRecord placed = record;
+    placed.ring_length = run.ring_length;
+    const ProteinPlace place = place_of(placed);
+    placed.frame = place.strand == '+' ? static_cast<int>((place.start + 2) % 3) : static_cast<int>(place.start % 3 + 3);
+    run.format->write(run, placed);
 }
 
 ProteinPlace place_of(const ProteinRecord& record)
@@ -22,12 +32,19 @@ ProteinPlace place_of(const ProteinRecord& record)
     // The region covers bases position_base + 1 .. position_base + 3 * its
     // length; a forward protein is its tail, a reverse protein its lower part.
     const uint64_t span = 3 * uint64_t{record.length};
+    ProteinPlace place;
     if (record.frame < 3) {
         const uint64_t low = record.position_base + 3 * uint64_t{record.m_offset} + 1;
-        return ProteinPlace{low, low + span - 1, low, '+'};
+        place = ProteinPlace{low, low + span - 1, low, '+'};
+    } else {
+        const uint64_t low = record.position_base + 1;
+        place = ProteinPlace{low, low + span - 1, low + span - 1, '-'};
     }
-    const uint64_t low = record.position_base + 1;
-    return ProteinPlace{low, low + span - 1, low + span - 1, '-'};
+    // Past a circular record's end, positions go on from its start.
+    const uint64_t ring = record.ring_length;
+    if (ring != 0 && place.start > ring) place.start -= ring;
+    if (ring != 0 && place.low > ring) place.low -= ring, place.high -= ring;
+    return place;
 }
 
 void write_records(Run& run)

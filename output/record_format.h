@@ -27,6 +27,10 @@ struct ProteinRecord {
     uint8_t start_codon = 0;
     uint32_t starts_before = 0;
     bool open_start = false, open_end = false;
+    // The length of a circular record while regions run on past its end
+    // into its start, else 0: a protein that begins past the end is placed
+    // at its start (place_of()).
+    uint64_t ring_length = 0;
 };
 
 struct RecordFormat {
@@ -34,6 +38,9 @@ struct RecordFormat {
     // run was started (for formats that record it). May be null.
     void (*begin)(Run& run, const char* command_line);
     void (*write)(Run& run, const ProteinRecord& record);
+    // Says, after its proteins, that the record run.record_name is circular
+    // and `length` bases long (for formats that can). May be null.
+    void (*circular_record)(Run& run, uint64_t length);
 };
 
 extern const RecordFormat DIALOGUE_RECORDS; // "> frame / position (...)", the dialogue's file
@@ -48,7 +55,10 @@ void write_protein(Run& run, const ProteinRecord& record);
 
 // Where a protein lies on its record, 1-based and inclusive, from the first
 // base of the M's codon to the last base of the stop codon or of the last
-// whole codon (command line only: needs run.true_positions).
+// whole codon (command line only: needs run.true_positions). On a circular
+// record a protein that crosses the origin ends past the record's length
+// (high > length, as GFF3 places such features), and its start is the
+// position of the M's codon on the record.
 struct ProteinPlace {
     uint64_t low, high; // low <= high
     uint64_t start;     // the first base of the M's codon, as the strand reads: low or high

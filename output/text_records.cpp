@@ -15,4 +15,4 @@ void write_text_record(Run& run, const ProteinRecord& record)
 
 } // namespace
 
-const RecordFormat TEXT_RECORDS = {nullptr, write_text_record};
+const RecordFormat TEXT_RECORDS = {nullptr, write_text_record, nullptr};

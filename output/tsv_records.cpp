@@ -65,4 +65,4 @@ void write_tsv_record(Run& run, const ProteinRecord& record)
 
 } // namespace
 
-const RecordFormat TSV_RECORDS = {begin_tsv, write_tsv_record};
+const RecordFormat TSV_RECORDS = {begin_tsv, write_tsv_record, nullptr};

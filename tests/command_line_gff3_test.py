@@ -5,12 +5,14 @@ For each input: the gff3 output passes GenomeTools' validator; the tsv, text
 and gff3 outputs of the same run describe the same proteins; every protein
 equals Biopython's translation of the record's bases at its coordinates
 (reverse complement on '-'), a codon holding any letter other than A, C, G, T
-translating to X, except that its start codon reads M; and the evidence of
-every protein (start codon, first start, start codons before it in its
-region, partial ends) is what the bases show, its region found by walking
-upstream in its frame to a stop codon of the genetic code or the record's
-end. Inputs hold N runs, IUPAC letters, lowercase, U, CR LF and proteins that
-run off either end of their record.
+translating to X, except that its start codon reads M; no protein holds a gap
+(a run of --gap or more such letters, 10 unless given), and one without a stop
+ends at its record's end or at a gap; and the evidence of every protein
+(start codon, first start, start codons before it in its region, partial
+ends) is what the bases show, its region found by walking upstream in its
+frame to a stop codon of the genetic code, a gap or the end of a linear
+record. Inputs hold N runs, IUPAC letters, lowercase, U, CR LF and proteins
+that run off either end of their record.
 
 Usage: command_line_gff3_test.py ORFWEIGH_BINARY
 Needs Debian's python3-biopython and genometools (gt), hence /usr/bin/python3
@@ -73,18 +75,71 @@ def translation(bases, strand, low, high, code):
     return protein
 
 
-def evidence(bases, strand, low, high, protein, code, starts):
+def gap_of(arguments):
+    """The gap length the arguments give, 10 by default; 0 for none."""
+    for at, argument in enumerate(arguments):
+        if argument == "--gap":
+            return int(arguments[at + 1])
+        if argument.startswith("--gap="):
+            return int(argument[len("--gap="):])
+    return 10
+
+
+def circular_names(text, arguments):
+    """The records read as circular: all with --circular, none with
+    --linear, else those whose header says circular=true or
+    topology=circular (the last of the two options counts)."""
+    topology = None
+    for argument in arguments:
+        if argument in ("--circular", "--linear"):
+            topology = argument
+    names = set()
+    for line in text.split("\n"):
+        if line.startswith(">"):
+            words = re.split(r"[ \t\r\v\f\0]+", line[1:].strip(" \t\r\v\f\0"))
+            marked = re.search(r"circular=true|topology=circular", line[1:], re.IGNORECASE) is not None
+            if topology == "--circular" or (topology is None and marked):
+                names.add(words[0] if words[0] else "unnamed")
+    return names
+
+
+def unknown_run(bases, first, step, ring=False):
+    """The run of letters other than A, C, G, T from 1-based position
+    `first` on, going up (step 1) or down (step -1); round a circular
+    record's origin when `ring`."""
+    length, at, n = 0, first, len(bases)
+    while length < n and (ring or 1 <= at <= n) and bases[(at - 1) % n] not in "ACGT":
+        length += 1
+        at += step
+    return length
+
+
+def in_gap(bases, index, gap, ring):
+    """Whether base `index` (0-based) lies in a run of `gap` or more letters
+    other than A, C, G, T (round the origin of a circular record)."""
+    if gap == 0 or bases[index % len(bases)] in "ACGT":
+        return False
+    return unknown_run(bases, index + 1, 1, ring) + unknown_run(bases, index + 1, -1, ring) - 1 >= gap
+
+
+def evidence(bases, strand, low, high, protein, code, starts, gap, ring):
     """The evidence of a protein at low..high, found from the bases alone:
     the start codon; the start codons between the region's opening (the stop
-    codon before it in its frame, or the record's end) and it; and the
-    partial digits, lower end first, 1 where the protein may run on beyond
-    the record."""
+    codon before it in its frame, a gap, or the end of a linear record) and
+    it; and the partial digits, lower end first, 1 where the protein may run
+    on beyond the sequence. A circular record's strand goes on round its
+    origin."""
     stops = set(CodonTable.unambiguous_dna_by_id[code].stop_codons)
-    strand_bases = bases if strand == "+" else str(Seq(bases).reverse_complement())
-    start = low - 1 if strand == "+" else len(bases) - high  # 0-based, on the strand read
+    n = len(bases)
+    strand_bases = bases.upper() if strand == "+" else str(Seq(bases.upper()).reverse_complement())
+    to_record = (lambda i: i % n) if strand == "+" else (lambda i: n - 1 - i % n)
+    codon_at = lambda i: "".join(strand_bases[(i + k) % n] for k in range(3))
+    start = low - 1 if strand == "+" else n - high  # 0-based, on the strand read
     before, at, opened_by_stop = 0, start - 3, False
-    while at >= 0:
-        codon = strand_bases[at:at + 3]
+    while (at >= 0 or ring) and start - at <= n:
+        if any(in_gap(bases, to_record(at + k), gap, ring) for k in range(3)):
+            break
+        codon = codon_at(at)
         if codon in stops:
             opened_by_stop = True
             break
@@ -93,11 +148,19 @@ def evidence(bases, strand, low, high, protein, code, starts):
     five_open, three_open = not opened_by_stop, not protein.endswith("*")
     lower, higher = (five_open, three_open) if strand == "+" else (three_open, five_open)
     return {
-        "start_codon": strand_bases[start:start + 3],
+        "start_codon": codon_at(start),
         "first_start": "true" if before == 0 else "false",
         "starts_before": str(before),
         "partial": "%d%d" % (lower, higher),
     }
+
+
+def folded_start(row, records):
+    """The first base of the M's codon on the record, as text: past a
+    circular record's end, from its start on."""
+    start = int(row["start"] if row["strand"] == "+" else row["end"])
+    n = len(records[row["record"]])
+    return str(start - n if start > n else start)
 
 
 def random_fasta(seed):
@@ -151,6 +214,7 @@ class Formats(unittest.TestCase):
         with open(path, "w", newline="") as f:
             f.write(text)
         records = records_of(text, file_name)
+        circular = circular_names(text, arguments)
 
         tsv = self.run_orfweigh(arguments + ["-f", "tsv"], path).split("\n")
         self.assertEqual(tsv[0], "\t".join(TSV_COLUMNS))
@@ -158,30 +222,48 @@ class Formats(unittest.TestCase):
         rows = [dict(zip(TSV_COLUMNS, line.split("\t"))) for line in tsv[1:-1]]
 
         # Every protein is the translation of the bases at its coordinates.
-        ends = {"ends_at_stop": 0, "runs_off": 0}
+        gap = gap_of(arguments)
+        ends = {"ends_at_stop": 0, "runs_off": 0, "at_gap": 0, "crosses_origin": 0}
         for row in rows:
             bases = records[row["record"]]
+            n, ring = len(bases), row["record"] in circular
             low, high, strand = int(row["start"]), int(row["end"]), row["strand"]
             protein = row["protein"]
-            self.assertTrue(1 <= low <= high <= len(bases), row)
-            self.assertEqual(translation(bases, strand, low, high, code)[1:], protein[1:], row)
+            if ring:
+                # Past the origin positions go on from n + 1; no base twice.
+                self.assertTrue(1 <= low <= n and low <= high < low + n, row)
+                self.assertEqual(translation(bases + bases, strand, low, high, code)[1:], protein[1:], row)
+                ends["crosses_origin"] += high > n
+            else:
+                self.assertTrue(1 <= low <= high <= n, row)
+                self.assertEqual(translation(bases, strand, low, high, code)[1:], protein[1:], row)
             self.assertEqual(len(protein), int(row["length"]), row)
             self.assertTrue(protein.startswith("M"), row)
+            self.assertNotIn("*", protein[:-1], row)
             self.assertIn(row["start_codon"], starts, row)
             if "-x" in arguments:  # a start is written as M whatever it codes elsewhere
                 excluded = set(arguments[arguments.index("-x") + 1].replace(",", ""))
                 self.assertFalse(excluded & set(protein), row)
             self.assertEqual({key: row[key] for key in EVIDENCE},
-                             evidence(bases, strand, low, high, protein, code, starts), row)
-            self.assertNotIn("*", protein[:-1], row)
+                             evidence(bases, strand, low, high, protein, code, starts, gap, ring), row)
             start = low if strand == "+" else high
+            start = start - n if start > n else start
             self.assertEqual(int(row["frame"]), (start - 1) % 3 + 1 if strand == "+" else start % 3 + 4, row)
             if protein.endswith("*"):
                 ends["ends_at_stop"] += 1
             else:
-                # No stop: the protein runs to the last whole codon of its record.
-                self.assertTrue(high + 3 > len(bases) if strand == "+" else low <= 3, row)
+                # No stop: the protein runs to the last whole codon of its
+                # record, or to the last whole codon before a gap.
+                at_end = not ring and (high + 3 > n if strand == "+" else low <= 3)
+                at_gap = gap > 0 and any(
+                    unknown_run(bases, high + k, 1, ring) >= gap if strand == "+"
+                    else unknown_run(bases, low - k, -1, ring) >= gap
+                    for k in (1, 2, 3))
+                self.assertTrue(at_end or at_gap, row)
                 ends["runs_off"] += 1
+                ends["at_gap"] += at_gap and not at_end
+            if gap > 0:
+                self.assertIsNone(re.search("[^ACGT]{%d}" % gap, (bases + bases)[low - 1:high]), row)
 
         # The gff3 features are the same proteins, in the same order.
         gff3_text = self.run_orfweigh(arguments + ["-f", "gff3"], path)
@@ -190,7 +272,15 @@ class Formats(unittest.TestCase):
         self.assertRegex(gff3[1], r"^# orfweigh \d+\.\d+\.\d+; command line: orfweigh -q ")
         self.assertTrue(gff3[1].endswith(" -f gff3 " + path), gff3[1])
         self.assertEqual(gff3[-1], "")
-        features = [line.split("\t") for line in gff3[2:-1]]
+        lines = [line.split("\t") for line in gff3[2:-1]]
+        # After the proteins of each circular record, a region over it that
+        # says so.
+        regions = [line for line in lines if line[2] == "region"]
+        self.assertEqual(sorted((unquote(r[0]), int(r[4])) for r in regions),
+                         sorted((name, len(records[name])) for name in circular if records[name]))
+        for region in regions:
+            self.assertEqual(region[1:4] + region[5:], ["orfweigh", "region", "1", ".", ".", ".", "Is_circular=true"])
+        features = [line for line in lines if line[2] != "region"]
         self.assertEqual(len(features), len(rows))
         ids = set()
         for feature, row in zip(features, rows):
@@ -201,7 +291,7 @@ class Formats(unittest.TestCase):
             self.assertEqual([source, kind, phase], ["orfweigh", "CDS", "0"])
             self.assertEqual([low, high, score, strand], [row["start"], row["end"], row["weight"], row["strand"]])
             pairs = dict(pair.split("=", 1) for pair in attributes.split(";"))
-            start = row["start"] if row["strand"] == "+" else row["end"]
+            start = folded_start(row, records)
             self.assertEqual(pairs, {
                 "ID": pairs["ID"],
                 "length": row["length"],
@@ -228,11 +318,11 @@ class Formats(unittest.TestCase):
             if match:
                 proteins.append([match.groups(), ""])
             elif line:
-                self.assertLessEqual(len(line), 60)
+                self.assertLessEqual(len(line), 60, line)
                 proteins[-1][1] += line
         self.assertEqual(len(proteins), len(rows))
         for (fields, protein), row in zip(proteins, rows):
-            start = row["start"] if row["strand"] == "+" else row["end"]
+            start = folded_start(row, records)
             # Blanks would end the header's first word: the identifier has '_'.
             identifier = "%s:%s:%s" % (re.sub(r"[\x00-\x20\x7f]", "_", row["record"]), row["strand"], start)
             self.assertEqual(fields, (identifier, row["frame"], start, row["length"], row["weight"],
@@ -256,12 +346,111 @@ class Formats(unittest.TestCase):
             runs_off += ends["runs_off"]
         self.assertGreater(runs_off, 10)
 
+    def test_gaps_end_proteins(self):
+        # The records' N runs are 1 to 12 long: --gap 3 makes most of them
+        # gaps, --gap 0 none.
+        at_gap = {}
+        for gap in ("0", "3", "12"):
+            at_gap[gap] = 0
+            for seed in range(1, 5):
+                _, ends = self.check(random_fasta(seed), ["-w", "0", "-l", "1", "-s", "1", "--gap", gap])
+                at_gap[gap] += ends["at_gap"]
+        self.assertEqual(at_gap["0"], 0)
+        self.assertGreater(at_gap["3"], 3)
+        # Runs held back and then read through, as no run is a gap of
+        # 100000, give what reading straight through gives.
+        for seed in range(1, 5):
+            rows = {gap: self.check(random_fasta(seed), ["-w", "0", "-l", "1", "--gap", gap])[0]
+                    for gap in ("0", "100000")}
+            self.assertEqual(rows["0"], rows["100000"])
+
+    def test_circular_records(self):
+        crosses = 0
+        for seed in range(1, 5):
+            for more in ([], ["--gap", "3"], ["--gap", "0"]):
+                _, ends = self.check(random_fasta(seed), ["--circular", "-w", "0", "-l", "1", "-s", "1"] + more)
+                crosses += ends["crosses_origin"]
+        self.assertGreater(crosses, 10)
+
+    def test_protein_cut_by_origin(self):
+        # A protein of 22 residues after stops in all three frames of its
+        # strand, in random bases; the records are the same ring cut at every
+        # place inside the protein, on either strand, 300 to 302 bases long.
+        rng = random.Random(7)
+        protein_bases = "TAATAAATAA" + "ATGAAA" + "CTG" * 15 + "GCGGTGGCGGGC" + "TAA"
+        protein = str(Seq(protein_bases[10:]).translate())
+        for n in (300, 301, 302):
+            for strand in "+-":
+                line = "".join(rng.choice("ACGT") for _ in range(100)) + protein_bases
+                line += "".join(rng.choice("ACGT") for _ in range(n - len(line)))
+                m = 111  # the M's codon, first base, on the forward strand
+                if strand == "-":
+                    line = str(Seq(line).reverse_complement())
+                    m = n - 110  # the last base of the M's codon, read backwards
+                records = []
+                for cut in range(0, len(protein_bases) - 10 + 1, 5):
+                    place = 110 + cut if strand == "+" else n - 110 - cut  # rotate so that base place + 1 comes first
+                    ring = line[place:] + line[:place]
+                    records.append((">cut%d_%s_%d circular=true\n" % (cut, strand, n), ring, (m - 1 - place) % n + 1))
+                text = "".join(header + ring + "\n" for header, ring, _ in records)
+                for arguments in (["-l", "1"], ["-l", "1", "--gap", "0", "-w", "0"]):
+                    rows, _ = self.check(text, arguments, typecheck=True)
+                    for header, ring, start in records:
+                        name = header[1:].split()[0]
+                        found = [row for row in rows if row["record"] == name and row["protein"] == protein]
+                        self.assertEqual(len(found), 1, name)
+                        self.assertEqual(folded_start(found[0], {name: ring}), str(start), name)
+                        self.assertEqual(found[0]["strand"], strand, name)
+                # Read as linear, the cut protein is missed, or found only in part.
+                rows, _ = self.check(text, ["-l", "1", "--linear"])
+                self.assertLess(sum(row["protein"] == protein for row in rows), len(records))
+
+    def test_rotations_give_the_same_proteins(self):
+        # A ring has no first base: cut anywhere, it gives the same proteins,
+        # at the same places on the ring. Rings of few stops, with unknown
+        # bases, of every length modulo 3; each cut at five places.
+        rng = random.Random(8)
+        rings, text = [], ""
+        for number in range(80):
+            n = rng.randint(6, 500)
+            alphabet = rng.choice(["ACGT", "CGCGCGCGATA", "CCGGTAN", "ACGTACGTNN", "NNNACGT"])
+            ring = "".join(rng.choice(alphabet) for _ in range(n))
+            cuts = [0] + rng.sample(range(1, n), 4)
+            rings.append((number, n, cuts))
+            text += "".join(">ring%d_%d\n%s\n" % (number, cut, ring[cut:] + ring[:cut]) for cut in cuts)
+        for gap in ("10", "2", "0"):
+            rows, _ = self.check(text, ["--circular", "-w", "0", "-l", "1", "-s", "1", "--gap", gap])
+            found = {}
+            for row in rows:
+                number, cut = map(int, row["record"][4:].split("_"))
+                n = next(length for ring, length, _ in rings if ring == number)
+                start = int(row["start"] if row["strand"] == "+" else row["end"])
+                found.setdefault((number, cut), []).append((row["strand"], (start - 1 + cut) % n, row["protein"]))
+            for number, n, cuts in rings:
+                expected = sorted(found.get((number, 0), []))
+                for cut in cuts[1:]:
+                    self.assertEqual(sorted(found.get((number, cut), [])), expected, (number, cut, gap))
+
+    def test_header_markers(self):
+        bases = "ACGT" * 30
+        text = (">a circular=true\n%s\n>b [topology=circular] [gcode=11]\n%s\n>c Circular=True\n%s\n"
+                ">d linear plasmid circular=false\n%s\n>e\n%s\n" % ((bases,) * 5))
+        for arguments, names in (([], "abc"), (["--circular"], "abcde"), (["--linear"], ""),
+                                 (["--linear", "--circular"], "abcde"), (["--circular", "--linear"], "")):
+            self.assertEqual(circular_names(text, arguments), set(names))
+            self.check(text, arguments)
+
     def test_other_genetic_codes(self):
         # TGA is W in code 4; code 11 has the standard residues.
         for code in (4, 11):
             for seed in (11,):
                 rows, _ = self.check(random_fasta(seed), ["-w", "0", "-l", "1", "-g", str(code)], code=code)
                 self.assertGreater(len(rows), 5)
+
+    def test_plain_sequence_and_names_that_need_escapes(self):
+        lines = [line for line in random_fasta(21).split("\n") if not line.startswith(">")]
+        self.check("\n".join(lines), ["-w", "0", "-l", "1"], "plain seq;%1.txt")
+        self.check(">we;ird=na%me,\xe9&x\tdescription\nATGAAACTGCTGTAAATGAAACTG\n", ["-w", "0", "-l", "1"])
 
     def test_start_codons(self):
         with open(CONTIGS) as f:
@@ -290,11 +479,6 @@ class Formats(unittest.TestCase):
             rows, _ = self.check(contigs, settings + extra, starts=starts)
             self.assertEqual(rows, [row for row in all_rows if kept(row)], extra)
             self.assertGreater(len(rows), 10, extra)
-
-    def test_plain_sequence_and_names_that_need_escapes(self):
-        lines = [line for line in random_fasta(21).split("\n") if not line.startswith(">")]
-        self.check("\n".join(lines), ["-w", "0", "-l", "1"], "plain seq;%1.txt")
-        self.check(">we;ird=na%me,\xe9&x\tdescription\nATGAAACTGCTGTAAATGAAACTG\n", ["-w", "0", "-l", "1"])
 
 
 if __name__ == "__main__":

@@ -62,6 +62,34 @@ const std::string TGA_STOP = row("tga", '+', 1, 12, 1, 4, 376, 3, "MKL*");
 const std::string TGA_W = row("tga", '+', 1, 18, 1, 6, 786, 3, "MKLWL*");
 const std::string ALL = TSV_HEADER + OVERVIEW + MKL + K9 + TGA_STOP;
 
+// Two contigs joined by twelve N: M K L L runs into the gap in frame 1, and
+// M K L L on the reverse strand runs from the record's end back into it. A
+// gap ends both; read through, both read M K L L X X X X Q Q F H to the
+// record's ends.
+const std::string GAPPED = ">gapped\nATGAAACTGCTG" + std::string(12, 'N') + "CAGCAGTTTCAT\n";
+const std::string GAPPED_ENDS = TSV_HEADER + row("gapped", '+', 1, 12, 1, 4, 808, 3, "MKLL", "ATG", 0, "11") +
+                                row("gapped", '-', 25, 36, 4, 4, 808, 3, "MKLL", "ATG", 0, "11");
+const std::string GAPPED_READ_THROUGH = TSV_HEADER + row("gapped", '+', 1, 36, 1, 12, 876, 3, "MKLLXXXXQQFH", "ATG", 0, "11") +
+                                        row("gapped", '-', 1, 36, 4, 12, 876, 3, "MKLLXXXXQQFH", "ATG", 0, "11");
+
+// Rings: M K L stop cut by the origin after M K, on either strand; read as
+// linear, M K runs off the end. Twelve bases, so frames stay as they are
+// across the origin.
+const std::string RING = ">ring\nCTGTAAATGAAA\n";
+const std::string RING_REVERSE = ">ring\nTTTCATTTACAG\n";
+const std::string RING_FORWARD_ROW = row("ring", '+', 7, 18, 1, 4, 376, 3, "MKL*", "ATG", 0, "00");
+const std::string RING_REVERSE_ROW = row("ring", '-', 7, 18, 4, 4, 376, 3, "MKL*", "ATG", 0, "00");
+const std::string RING_AS_LINEAR = TSV_HEADER + row("ring", '+', 7, 12, 1, 2, 0, 3, "MK", "ATG", 0, "01");
+// Five N at the start and four at the end: one run of nine across the
+// origin. Joined, M K X X X L stop crosses it; a gap of nine ends M K at
+// the last known base (and after the gap, C T G T A A has no M).
+const std::string RING_UNKNOWN_ENDS = ">ring\nNNNNNCTGTAAATGAAANNNN\n";
+// One stop in frame 3, T A A across the origin, and M K at base 3: the
+// whole ring but that stop is one region.
+const std::string RING_ONE_STOP = ">ring\nAAATGAAA" + repeat("CTG", 12) + "T\n";
+// No stop in any frame: as a ring, no region ends, so nothing is written.
+const std::string RING_WITHOUT_STOP = ">ring\nATGAAA" + repeat("CTG", 11) + "\n";
+
 // A file whose name looks like an option: read as a file after "--".
 const std::string DASH_FILE = ">dash\nATGAAACTGTAA\n";
 
@@ -173,6 +201,39 @@ const OptionCase OPTION_CASES[] = {
     {"StrandReverse", {"-f", "tsv", "-l", "1", "-w", "0", "--strand=reverse", "fx.fa"}, "", TSV_HEADER, false},
     {"StrandReverseOfAReverseProtein", {"-f", "tsv", "-l", "1", "-w", "0", "--strand", "reverse"},
      ">rev\nTTACAGTTTCAT\n", TSV_HEADER + row("rev", '-', 1, 12, 4, 4, 376, 3, "MKL*", "ATG", 0, "01"), false},
+    {"GapByDefaultTen", {"-f", "tsv", "-l", "1", "-w", "0"}, GAPPED, GAPPED_ENDS, false},
+    {"GapTwelve", {"-f", "tsv", "-l", "1", "-w", "0", "--gap", "12"}, GAPPED, GAPPED_ENDS, false},
+    {"GapThirteenReadsThrough", {"-f", "tsv", "-l", "1", "-w", "0", "--gap=13"}, GAPPED, GAPPED_READ_THROUGH, false},
+    {"GapZeroReadsThrough", {"-f", "tsv", "-l", "1", "-w", "0", "--gap", "0"}, GAPPED, GAPPED_READ_THROUGH, false},
+    {"GapOne", {"-f", "tsv", "-l", "1", "-w", "0", "--gap", "1"}, GAPPED, GAPPED_ENDS, false},
+    {"CircularForward", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING, TSV_HEADER + RING_FORWARD_ROW, false},
+    {"CircularReverse", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING_REVERSE,
+     TSV_HEADER + RING_REVERSE_ROW, false},
+    {"LinearUnlessMarked", {"-f", "tsv", "-l", "1", "-w", "0"}, RING, RING_AS_LINEAR, false},
+    {"MarkedCircularTrue", {"-f", "tsv", "-l", "1", "-w", "0"}, ">ring length=12 circular=true\nCTGTAAATGAAA\n",
+     TSV_HEADER + RING_FORWARD_ROW, false},
+    {"MarkedTopologyCircular", {"-f", "tsv", "-l", "1", "-w", "0"}, ">ring [topology=circular]\nTTTCATTTACAG\n",
+     TSV_HEADER + RING_REVERSE_ROW, false},
+    {"LinearOverridesTheMark", {"-f", "tsv", "-l", "1", "-w", "0", "--linear"}, ">ring circular=true\nCTGTAAATGAAA\n",
+     RING_AS_LINEAR, false},
+    {"LastOfCircularAndLinear", {"-f", "tsv", "-l", "1", "-w", "0", "--circular", "--linear"}, RING, RING_AS_LINEAR,
+     false},
+    {"CircularGff3", {"-f", "gff3", "-l", "1", "-w", "0", "--circular"}, RING,
+     "##gff-version 3\n# orfweigh " ORFWEIGH_VERSION "; command line: orfweigh -f gff3 -l 1 -w 0 --circular\n"
+     "ring\torfweigh\tCDS\t7\t18\t376\t+\t0\tID=ring:+:7;length=4;window_start=3;start_codon=ATG;first_start=true;"
+     "starts_before=0;partial=00\n"
+     "ring\torfweigh\tregion\t1\t12\t.\t.\t.\tIs_circular=true\n",
+     false},
+    {"CircularUnknownRunsJoined", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING_UNKNOWN_ENDS,
+     TSV_HEADER + row("ring", '+', 12, 32, 3, 7, 449, 3, "MKXXXL*", "ATG", 0, "00"), false},
+    {"CircularGapAcrossTheOrigin", {"-f", "tsv", "-l", "1", "-w", "0", "--circular", "--gap", "9"},
+     RING_UNKNOWN_ENDS, TSV_HEADER + row("ring", '+', 12, 17, 3, 2, 0, 3, "MK", "ATG", 0, "01"), false},
+    {"CircularOneStopAcrossTheOrigin", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING_ONE_STOP,
+     TSV_HEADER + row("ring", '+', 3, 47, 3, 15, 3457, 3, "MKLLLLLLLLLLLL*", "ATG", 0, "00"), false},
+    {"CircularWithoutAStop", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING_WITHOUT_STOP, TSV_HEADER, false},
+    {"LinearWithoutAStop", {"-f", "tsv", "-l", "1", "-w", "0"}, RING_WITHOUT_STOP,
+     TSV_HEADER + row("ring", '+', 1, 39, 1, 13, 3292, 3, "MKLLLLLLLLLLL", "ATG", 0, "11"), false},
+    {"GapLargest", {"-f", "tsv", "-l", "1", "-w", "0", "--gap", "100000"}, GAPPED, GAPPED_READ_THROUGH, false},
 };
 
 class OptionRuns : public testing::TestWithParam<OptionCase> {};
@@ -252,6 +313,13 @@ const ErrorCase ERROR_CASES[] = {
     {"StrandMissingValue", {"-o", "out.tsv", "fx.fa", "--strand"}, "'--strand'"},
     {"FirstStartTakesNoValue", {"-o", "out.tsv", "--first-start=yes", "fx.fa"}, "'--first-start'"},
     {"OutputEmpty", {"-o", "", "fx.fa"}, "-o/--output"},
+    {"GapNegative", {"-o", "out.tsv", "--gap", "-5", "fx.fa"}, "'-5' for --gap: a whole number from 0 to 100000"},
+    {"GapLetters", {"-o", "out.tsv", "--gap=1x", "fx.fa"}, "'1x' for --gap"},
+    {"GapAboveLimit", {"-o", "new.tsv", "--gap", "100001", "fx.fa"}, "'100001' for --gap"},
+    {"GapEmpty", {"-o", "out.tsv", "--gap=", "fx.fa"}, "'' for --gap"},
+    {"GapMissingValue", {"-o", "out.tsv", "fx.fa", "--gap"}, "'--gap'"},
+    {"CircularTakesNoValue", {"-o", "out.tsv", "--circular=yes", "fx.fa"}, "'--circular'"},
+    {"LinearTakesNoValue", {"-o", "new.tsv", "--linear=1", "fx.fa"}, "'--linear'"},
     {"MissingValueShort", {"-o", "out.tsv", "fx.fa", "-w"}, "'-w'"},
     {"MissingValueLong", {"-o", "new.tsv", "fx.fa", "--min-weight"}, "'--min-weight'"},
     {"MissingValueAfterFlag", {"-o", "out.tsv", "fx.fa", "-qw"}, "'-w'"},
@@ -631,7 +699,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, LongStretches,
                                          LongStretchCase{"ReverseToBothEnds", true, false, "", "",
                                                          "frame 4, bases 1 to 3000300 (cut there by the record's end)"},
                                          LongStretchCase{"ReverseBetweenStops", true, true, "", "TTACC",
-                                                         "frame 4, bases 4 to 3000303"}),
+                                                         "frame 4, bases 4 to 3000303"},
+                                         LongStretchCase{"ForwardToAnAssemblyGap", false, false, "", "NNNNNNNNNNNNCC",
+                                                         "frame 1, bases 1 to 3000300 (cut there by an assembly gap)"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The limit is the same on both strands: a protein of 1000000 codons and its

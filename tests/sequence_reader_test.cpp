@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "input/base_filter.h"
 #include "input/sequence_reader.h"
@@ -242,6 +243,52 @@ TEST(sequence_reader, ClosingEarlyStopsTheReadAhead)
     }
     EXPECT_EQ(sequence_bytes_consumed(*reader), gzip.size());
     close_sequence_reader(*reader);
+}
+
+// The markers of a circular record in its header, as assemblers and NCBI
+// write them, in any case, wherever the header's text falls against the
+// blocks; not in the name, not beyond the header's first NAME_CAPACITY bytes
+// after it, and not "circular=false".
+TEST(sequence_reader, HeaderMarksACircularRecord)
+{
+    struct Case {
+        std::string header;
+        bool circular;
+    };
+    const std::string long_text(SequenceReader::NAME_CAPACITY, 'x');
+    const Case cases[] = {
+        {"1 length=5153 depth=1.00x circular=true", true},
+        {"NC_016823.1 Shigella plasmid B [topology=circular] [completeness=complete]", true},
+        {"p2 CIRCULAR=TRUE", true},
+        {"p3 Topology=Circular", true},
+        {"p4 circular=false", false},
+        {"p5 linear", false},
+        {"circular=true", false}, // the name only
+        {"p6", false},
+        {"p7 " + long_text.substr(30) + " circular=true", true},
+        {"p8 " + long_text + " circular=true", false},
+    };
+    for (const size_t before : {size_t{0}, BLOCK - 20, BLOCK - 3}) {
+        // `before` bases ahead, so that the headers fall against a block edge.
+        std::string text = ">lead\n" + std::string(before, 'A') + "\n";
+        for (const Case& c : cases) text += ">" + c.header + "\nACGT\n";
+        const std::string path = write_file("marked.fa", text);
+        auto reader = std::make_unique<SequenceReader>();
+        ASSERT_TRUE(open_sequence_reader(*reader, path.c_str()));
+        std::vector<bool> marked;
+        const uint8_t* bases;
+        size_t count;
+        SequenceEvent event;
+        while ((event = next_sequence_event(*reader, &bases, &count)) != SEQUENCE_END) {
+            ASSERT_NE(event, SEQUENCE_ERROR) << sequence_reader_error(*reader);
+            if (event == SEQUENCE_RECORD) marked.push_back(sequence_record_marked_circular(*reader));
+        }
+        close_sequence_reader(*reader);
+        ASSERT_EQ(marked.size(), std::size(cases) + 1);
+        EXPECT_FALSE(marked[0]);
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(marked[i + 1], cases[i].circular) << cases[i].header.substr(0, 60) << ", " << before;
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../driver/parallel_run.h"
+#include "../input/base_filter.h"
 #include "../translate/genetic_code.h"
 #include "run_program.h"
 
@@ -129,6 +130,68 @@ std::string long_stretches()
            record("tail", "ATG" + stop_free(CAPACITY + 3));
 }
 
+// Stop-free stretches just short of the limit on both sides of a gap: no
+// frame has a stop within a lookback of the second one's end, yet none is
+// too long, since the gap opened them afresh. M K and L follow the gap.
+std::string gap_between_long_stretches()
+{
+    std::mt19937 rng(18);
+    const std::string stretch = stop_free(CAPACITY - 100);
+    return record("joined", random_bases(rng, 1000) + stretch + std::string(10, 'N') + "ATGAAA" + stretch + "TAA" +
+                                random_bases(rng, 1000));
+}
+
+// Scaffolds: contigs joined by runs of N of every length around the gap
+// lengths of the rows (3, 10 and 100), some at the records' ends, and stray
+// single IUPAC letters.
+std::string scaffolds()
+{
+    std::mt19937 rng(16);
+    std::string text;
+    const size_t runs[] = {1, 2, 3, 4, 9, 10, 11, 99, 100, 101, 5000};
+    for (int i = 0; i < 40; ++i) {
+        std::string bases = i % 4 == 0 ? std::string(runs[rng() % std::size(runs)], 'N') : "";
+        for (int contig = 0; contig < 6; ++contig) {
+            bases += random_bases(rng, 50 + rng() % 600);
+            if (rng() % 3 == 0) bases[rng() % bases.size()] = "RYKMSWN"[rng() % 7];
+            bases += std::string(runs[rng() % std::size(runs)], 'N');
+        }
+        if (i % 3 == 0) bases += random_bases(rng, 100);
+        text += record(std::string("scaffold").append(std::to_string(i)), bases, 60);
+    }
+    return text;
+}
+
+// Records marked circular or not, of every size around the small chunks,
+// with runs of N at their ends and starts, and a stop-free stretch at the
+// start of some, so that what is kept of a start reaches far.
+std::string rings()
+{
+    std::mt19937 rng(19);
+    std::string text;
+    const size_t sizes[] = {0, 1, 2, 3, 5, 6, 7, 60, 299, 300, 301, 1000, 4000};
+    for (int i = 0; i < 80; ++i) {
+        std::string bases = random_bases(rng, sizes[rng() % std::size(sizes)]);
+        if (i % 5 == 0) bases = stop_free(50 + rng() % 500) + bases;
+        if (i % 3 == 0) bases = std::string(1 + rng() % 12, 'N') + bases;
+        if (i % 4 == 0) bases += std::string(1 + rng() % 12, 'N');
+        const char* marker = i % 2 == 0 ? " circular=true" : i % 7 == 0 ? " [topology=circular]" : "";
+        text += record(std::string("ring").append(std::to_string(i)).append(marker), bases, 60);
+    }
+    return text;
+}
+
+// A ring whose region across the origin outgrows the frames: M K and L to
+// the end, L again from the start, over the limit together; the start is
+// kept up to its limit.
+std::string long_ring()
+{
+    std::mt19937 rng(20);
+    return record("long circular=true", stop_free(CAPACITY / 2) + random_bases(rng, 5000) + "TAATAAATAA" "ATGAAA" +
+                                            stop_free(CAPACITY / 2 + 10)) +
+           record("after circular=true", random_bases(rng, 3000));
+}
+
 // ---------------------------------------------------------------------------
 // Cases.
 
@@ -178,7 +241,17 @@ const ThreadCase THREAD_CASES[] = {
      with(PERMISSIVE, {"-f", "gff3", "--starts", "ATG,GTG,TTG", "--strand", "reverse"}), {"299", ""}, 0},
     {"StartsWithExclusionsForwardStrand", [] { return many_records(10); },
      with(PERMISSIVE, {"-f", "tsv", "-x", "V,C", "--starts", "GTG,TTG", "--strand", "forward"}), {"31", "4096", ""}, 0},
-    {"LongStretches", long_stretches, PERMISSIVE, {"1000000", "3000013", "3000012", "4194304", ""}, 3},
+    {"LongStretches", long_stretches, PERMISSIVE,
+     {"1000000", "3000013", "3000012", "3100012", "3100013", "4194304", ""}, 3},
+    {"GapBetweenLongStretches", gap_between_long_stretches, PERMISSIVE, {"1000000", "3100013", ""}, 0},
+    // Gaps falling on every side of the chunks' edges.
+    {"ScaffoldsGapTen", scaffolds, with(PERMISSIVE, {"-f", "tsv"}), {"1", "2", "3", "10", "11", "97", "1000", ""}, 0},
+    {"ScaffoldsGapThree", scaffolds, with(PERMISSIVE, {"--gap", "3"}), {"1", "3", "4", "64", "999"}, 0},
+    {"ScaffoldsGapHundred", scaffolds, with(PERMISSIVE, {"--gap", "100", "-f", "gff3"}), {"1", "99", "100", "5000"}, 0},
+    {"RingsAsMarked", rings, with(PERMISSIVE, {"-f", "gff3"}), {"1", "2", "3", "7", "64", "301", "1000"}, 0},
+    {"RingsAllCircular", rings, with(PERMISSIVE, {"--circular", "--gap", "5"}), {"1", "3", "299", "4096"}, 0},
+    {"LongRing", long_ring, PERMISSIVE, {"1000000", "3000013", ""}, 3},
+    {"ScaffoldsReadThrough", scaffolds, with(PERMISSIVE, {"--gap", "0"}), {"1", "7", "1000"}, 0},
 };
 
 class Threads : public testing::TestWithParam<ThreadCase> {};
@@ -330,10 +403,15 @@ TEST(ThreadsRecords, ProteinAtARecordsEndCarriesItsName)
 // The lookback rule, against a plain version of it: each frame's last stop
 // codon within LOOKBACK_LIMIT bases before the cut.
 
-Lookback plain_lookback(const CodonPair* pairs, const std::string& codes, uint64_t first)
+// With `gap`, a run of that many unknown bases after the earliest of them
+// all: every frame is rebuilt from its last `gap` bases.
+Lookback plain_lookback(const CodonPair* pairs, const std::string& codes, uint64_t first, uint32_t gap = 0)
 {
     const uint64_t cut = first + codes.size();
     const uint64_t low = std::max<uint64_t>(first, cut > LOOKBACK_LIMIT ? cut - LOOKBACK_LIMIT : 1);
+    uint64_t last_gap = 0; // the first base of the last `gap` unknown bases in a row
+    for (uint64_t n = low; gap != 0 && n + gap <= cut; ++n)
+        if (codes.compare(n - first, gap, std::string(gap, static_cast<char>(BASE_UNKNOWN))) == 0) last_gap = n;
     uint64_t last_stop[6] = {};
     for (uint64_t n = low + 2; n < cut; ++n) {
         const size_t i = n - first;
@@ -344,6 +422,7 @@ Lookback plain_lookback(const CodonPair* pairs, const std::string& codes, uint64
     }
     Lookback lookback{cut - 2, 0};
     for (int frame = 0; frame < 6; ++frame) {
+        if (last_gap != 0 && last_stop[frame] < last_gap) return Lookback{last_gap, 0};
         if (last_stop[frame] == 0 && low == 1) return Lookback{1, 0}; // rebuilt from the record's start
         if (last_stop[frame] == 0) lookback.skipped_frames |= static_cast<uint8_t>(1 << frame);
         else lookback.start = std::min(lookback.start, last_stop[frame] - 2);
@@ -351,10 +430,12 @@ Lookback plain_lookback(const CodonPair* pairs, const std::string& codes, uint64
     return lookback;
 }
 
-void expect_plain_lookback(const CodonPair* pairs, const std::string& codes, uint64_t first, const std::string& where)
+void expect_plain_lookback(const CodonPair* pairs, const std::string& codes, uint64_t first, const std::string& where,
+                           uint32_t gap = 0)
 {
-    const Lookback got = find_lookback(pairs, reinterpret_cast<const uint8_t*>(codes.data()), codes.size(), first);
-    const Lookback expected = plain_lookback(pairs, codes, first);
+    const Lookback got =
+        find_lookback(pairs, reinterpret_cast<const uint8_t*>(codes.data()), codes.size(), first, gap);
+    const Lookback expected = plain_lookback(pairs, codes, first, gap);
     EXPECT_EQ(got.start, expected.start) << where;
     EXPECT_EQ(int(got.skipped_frames), int(expected.skipped_frames)) << where;
     EXPECT_GE(got.start, first) << where;
@@ -392,6 +473,30 @@ TEST(ThreadsLookback, StartsAtTheEarliestLastStopOrLeavesTheFrameOut)
                                       std::string(stop) + " shifted " + std::to_string(shift) + " from " +
                                           std::to_string(first));
             }
+}
+
+// A gap after a frame's last stop rebuilds every frame from the gap; one
+// before them all changes nothing.
+TEST(ThreadsLookback, StartsAtTheLastGapAfterAFramesLastStop)
+{
+    static CodonPair pairs[CODON_CODE_COUNT];
+    fill_codon_pairs(CODON_RESIDUE, pairs);
+    std::mt19937 rng(17);
+    for (int trial = 0; trial < 20000 && !HasFailure(); ++trial) {
+        const bool at_start = trial % 2 == 0;
+        const uint32_t gap = 1 + rng() % 4;
+        std::string codes((at_start ? 1 : 3) + rng() % (trial % 5 == 0 ? 400 : 40), '\0');
+        const unsigned stop_rarity = 1 + rng() % 30, unknown_rarity = 2 + rng() % 20;
+        for (size_t i = 0; i < codes.size();) {
+            if (rng() % unknown_rarity == 0) {
+                for (size_t n = 1 + rng() % 6; n > 0 && i < codes.size(); --n) codes[i++] = BASE_UNKNOWN;
+                continue;
+            }
+            codes[i++] = static_cast<char>(rng() % stop_rarity == 0 ? rng() % 4 : 1 + rng() % 2);
+        }
+        expect_plain_lookback(pairs, codes, at_start ? 1 : 10 * LOOKBACK_LIMIT,
+                              "trial " + std::to_string(trial) + ", gap " + std::to_string(gap), gap);
+    }
 }
 
 struct OptionCase {

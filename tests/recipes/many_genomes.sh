@@ -20,12 +20,13 @@ gzip -c lambda.fa >genomes/lambda.fa.gz
 gzip -c "$source_dir/examples/contigs.fa" >genomes/ecoli_contigs.fa.gz
 # A truncated download among them.
 gzip -c "$source_dir/examples/contigs.fa" | head -c 2000 >genomes/broken.fa.gz
-# And an assembly with a gap of over 3 Mb: status 3, which is no failure.
+# And an assembly with a 3 Mb repeat without a stop in any frame: status 3,
+# which is no failure.
 {
     cat "$source_dir/examples/contigs.fa"
-    echo '>scaffold_gap'
-    (set +o pipefail; yes NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN | head -n 50001)
-} | gzip -c >genomes/gapped.fa.gz
+    echo '>ca_repeat'
+    (set +o pipefail; yes CACACACACACACACACACACACACACACACACACACACACACACACACACACACACACA | head -n 50001)
+} | gzip -c >genomes/repeat.fa.gz
 
 run_parallel() {
     mkdir -p proteins
@@ -37,23 +38,23 @@ run_xargs() {
 }
 
 # Each genome's features land in its own file, as a run on that genome alone
-# writes them; the gapped genome's output is kept with its log naming the
+# writes them; the repeat genome's output is kept with its log naming the
 # stretch; the broken genome fails alone, leaves no GFF3 file, its log says
 # why, and the runner says so in its status (parallel: one failed job;
 # xargs: 123).
 check_outputs() {
-    [ "$(ls proteins/*.gff3 | tr '\n' ' ')" = "proteins/ecoli_contigs.gff3 proteins/gapped.gff3 proteins/lambda.gff3 " ] ||
+    [ "$(ls proteins/*.gff3 | tr '\n' ' ')" = "proteins/ecoli_contigs.gff3 proteins/lambda.gff3 proteins/repeat.gff3 " ] ||
         fail "proteins/ holds: $(ls proteins)"
     orfweigh -f gff3 lambda.fa | features /dev/stdin | cmp - <(features proteins/lambda.gff3) ||
         fail "proteins/lambda.gff3 differs from a run on lambda.fa"
     orfweigh -f gff3 "$source_dir/examples/contigs.fa" | features /dev/stdin | cmp - <(features proteins/ecoli_contigs.gff3) ||
         fail "proteins/ecoli_contigs.gff3 differs from a run on contigs.fa"
-    features proteins/ecoli_contigs.gff3 | cmp - <(features proteins/gapped.gff3) ||
-        fail "proteins/gapped.gff3 lost the contigs' features"
+    features proteins/ecoli_contigs.gff3 | cmp - <(features proteins/repeat.gff3) ||
+        fail "proteins/repeat.gff3 lost the contigs' features"
     [ "$(features proteins/lambda.gff3 | cut -f 1 | sort -u)" = NC_001416.1 ] || fail "lambda.gff3 names other records"
     [ ! -s proteins/lambda.log ] || fail "proteins/lambda.log: $(cat proteins/lambda.log)"
-    [ "$(grep -c "^orfweigh: genomes/gapped.fa.gz: record 'scaffold_gap': over 1000000 codons" proteins/gapped.log)" -eq 6 ] ||
-        fail "proteins/gapped.log: $(cat proteins/gapped.log)"
+    [ "$(grep -c "^orfweigh: genomes/repeat.fa.gz: record 'ca_repeat': over 1000000 codons" proteins/repeat.log)" -eq 6 ] ||
+        fail "proteins/repeat.log: $(cat proteins/repeat.log)"
     if [ -e genomes/broken.fa.gz ]; then
         grep -q '^orfweigh: genomes/broken.fa.gz: ' proteins/broken.log || fail "proteins/broken.log: $(cat proteins/broken.log)"
     fi

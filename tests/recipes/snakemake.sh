@@ -43,18 +43,18 @@ snakemake --cores 2 proteins/lambda.gff3 proteins/ecoli_contigs.gff3 >again.log 
     fail "second run: $(cat again.log)"
 grep -q 'Nothing to be done' again.log || fail "the second run did work again: $(cat again.log)"
 
-# A gap of over 3 Mb ends the run with status 3: the job is done, its
+# A 3 Mb repeat without a stop in any frame ends the run with status 3: the job is done, its
 # output kept with every other feature, and its log names the stretch.
 {
     cat "$source_dir/examples/contigs.fa"
-    echo '>scaffold_gap'
-    (set +o pipefail; yes NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN | head -n 50001)
-} | gzip -c >genomes/gapped.fa.gz
-snakemake --cores 2 proteins/gapped.gff3 >gapped.log 2>&1 || fail "snakemake failed on status 3: $(cat gapped.log)"
-features proteins/ecoli_contigs.gff3 | cmp - <(features proteins/gapped.gff3) ||
-    fail "proteins/gapped.gff3 lost the contigs' features"
-[ "$(grep -c "^orfweigh: genomes/gapped.fa.gz: record 'scaffold_gap': over 1000000 codons" proteins/gapped.log)" -eq 6 ] ||
-    fail "proteins/gapped.log: $(cat proteins/gapped.log)"
+    echo '>ca_repeat'
+    (set +o pipefail; yes CACACACACACACACACACACACACACACACACACACACACACACACACACACACACACA | head -n 50001)
+} | gzip -c >genomes/repeat.fa.gz
+snakemake --cores 2 proteins/repeat.gff3 >repeat.log 2>&1 || fail "snakemake failed on status 3: $(cat repeat.log)"
+features proteins/ecoli_contigs.gff3 | cmp - <(features proteins/repeat.gff3) ||
+    fail "proteins/repeat.gff3 lost the contigs' features"
+[ "$(grep -c "^orfweigh: genomes/repeat.fa.gz: record 'ca_repeat': over 1000000 codons" proteins/repeat.log)" -eq 6 ] ||
+    fail "proteins/repeat.log: $(cat proteins/repeat.log)"
 
 # A truncated genome fails its job: Snakemake ends with an error, keeps no
 # output for it, and the log names the reason.
