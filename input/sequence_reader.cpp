@@ -119,11 +119,23 @@ bool looks_like_protein(const SequenceReader& reader) { return 2 * reader.other_
 bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
 {
     if (reader.letters >= PROTEIN_CHECK_LETTERS) return true;
-    for (size_t i = 0; i < length && reader.letters < PROTEIN_CHECK_LETTERS; ++i) {
-        const uint8_t letter = LETTER_CLASS[bytes[i]];
-        reader.letters += letter != NOT_LETTER;
-        reader.other_letters += letter == OTHER_LETTER;
+    // Counted in locals, a stretch at a time: a stretch of as many bytes as
+    // letters are still wanted cannot pass the limit before its last byte.
+    // (Counting in the reader itself made every byte wait for the last
+    // one's store; with many short records this loop sees every byte.)
+    uint32_t letters = reader.letters, other_letters = reader.other_letters;
+    size_t i = 0;
+    while (i < length && letters < PROTEIN_CHECK_LETTERS) {
+        const size_t wanted = PROTEIN_CHECK_LETTERS - letters;
+        const size_t end = length - i < wanted ? length : i + wanted;
+        for (; i < end; ++i) {
+            const uint8_t letter = LETTER_CLASS[bytes[i]];
+            letters += letter != NOT_LETTER;
+            other_letters += letter == OTHER_LETTER;
+        }
     }
+    reader.letters = letters;
+    reader.other_letters = other_letters;
     if (reader.letters < PROTEIN_CHECK_LETTERS || !looks_like_protein(reader)) return true;
     fail(reader, "record '%s' looks like protein, not nucleotide sequence", reader.name);
     return false;
