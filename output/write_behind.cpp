@@ -10,7 +10,8 @@
 namespace {
 
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
-static_assert(WriteBehind::BUFFERS * WriteBehind::BUFFER_SIZE <= HUGE_PAGE);
+constexpr size_t BUFFER_BYTES = WriteBehind::BUFFERS * WriteBehind::BUFFER_SIZE;
+static_assert(BUFFER_BYTES % HUGE_PAGE == 0);
 
 // Writes all `size` bytes; 0 or the errno of the failure.
 int write_all(int fd, const char* bytes, size_t size)
@@ -106,9 +107,9 @@ FILE* open_write_behind(WriteBehind& behind, int fd, bool start_writeback)
     behind.used = behind.offset = behind.synced = behind.filled = behind.written = 0;
     behind.seen_error = behind.error = 0;
     behind.stop = false;
-    // One huge page where the system has them: its first touch costs one
-    // fault instead of 512.
-    behind.mapping_size = 2 * HUGE_PAGE;
+    // Huge pages where the system has them: a first touch costs one fault
+    // for 2 MiB instead of 512.
+    behind.mapping_size = BUFFER_BYTES + HUGE_PAGE;
     behind.mapping = mmap(nullptr, behind.mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (behind.mapping == MAP_FAILED) {
         behind.mapping = nullptr;
@@ -117,7 +118,7 @@ FILE* open_write_behind(WriteBehind& behind, int fd, bool start_writeback)
     const uintptr_t start = reinterpret_cast<uintptr_t>(behind.mapping);
     behind.buffers = reinterpret_cast<char*>((start + HUGE_PAGE - 1) & ~(uintptr_t{HUGE_PAGE} - 1));
 #ifdef MADV_HUGEPAGE
-    madvise(behind.buffers, HUGE_PAGE, MADV_HUGEPAGE);
+    madvise(behind.buffers, BUFFER_BYTES, MADV_HUGEPAGE);
 #endif
     FILE* stream = fopencookie(&behind, "w", cookie_io_functions_t{nullptr, write_to_buffers, nullptr, nullptr});
     if (stream == nullptr) {

@@ -22,12 +22,15 @@
 #include <mutex>
 
 struct WriteBehind {
-    static constexpr int BUFFERS = 4;
-    static constexpr size_t BUFFER_SIZE = size_t{512} << 10; // four fill one huge page
+    // 4 MiB in all, two huge pages: on several threads a worker hands over
+    // a chunk's records at once, and should not wait for the thread while
+    // the others keep its core busy.
+    static constexpr int BUFFERS = 16;
+    static constexpr size_t BUFFER_SIZE = size_t{256} << 10;
     static constexpr uint64_t SYNC_STEP = uint64_t{8} << 20;
     int fd = -1;
     bool start_writeback = false; // ask for writeback as the file grows (a regular file)
-    void* mapping = nullptr;      // the buffers, BUFFERS x BUFFER_SIZE in one huge page
+    void* mapping = nullptr;      // the buffers, BUFFERS x BUFFER_SIZE, on huge pages
     size_t mapping_size = 0;
     char* buffers = nullptr;
     pthread_t thread{};
