@@ -22,10 +22,10 @@
 #include <mutex>
 
 struct WriteBehind {
-    // 4 MiB in all, two huge pages: on several threads a worker hands over
-    // a chunk's records at once, and should not wait for the thread while
-    // the others keep its core busy.
-    static constexpr int BUFFERS = 16;
+    // 2 MiB in all, one huge page: on several threads a worker hands over a
+    // chunk's records (a few hundred KiB) at once, and should seldom wait
+    // for the thread while the others keep its core busy.
+    static constexpr int BUFFERS = 8;
     static constexpr size_t BUFFER_SIZE = size_t{256} << 10;
     static constexpr uint64_t SYNC_STEP = uint64_t{8} << 20;
     int fd = -1;
