@@ -15,6 +15,7 @@
 
 #include "../input/sequence_reader.h"
 #include "../output/record_format.h"
+#include "../output/write_behind.h"
 #include "../translate/genetic_code.h"
 #include "../translate/genetic_codes.h"
 #include "options.h"
@@ -34,6 +35,8 @@ struct Output {
     std::string target;         // the file the name stands for (a symbolic link is followed)
     std::string temporary;      // the file being written, while there is one
     bool direct = false;        // written in place: a device, FIFO or socket
+    int fd = -1;                // the temporary file, when it is written behind
+    WriteBehind behind;
 };
 
 // The temporary file's name for the signal handler, which may not touch a
@@ -117,6 +120,12 @@ int open_output(const CommandLineOptions& options, Output& output)
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask);
+    // Written on a thread of its own where one can be had.
+    output.stream = open_write_behind(output.behind, fd, true);
+    if (output.stream != nullptr) {
+        output.fd = fd;
+        return STATUS_NORMAL;
+    }
     output.stream = fdopen(fd, "w");
     if (output.stream == nullptr) {
         const int error = errno;
@@ -136,7 +145,12 @@ int close_output(Output& output, Run& run, int status)
     write_records(run);
     int error = run.output_error;
     if (fflush(output.stream) != 0 && error == 0) error = errno;
-    if (output.path != nullptr) {
+    if (output.fd >= 0) {
+        if (const int behind = finish_write_behind(output.behind); behind != 0 && error == 0) error = behind;
+        if (fsync(output.fd) != 0 && error == 0 && errno != EINVAL) error = errno;
+        fclose(output.stream);
+        if (close(output.fd) != 0 && error == 0) error = errno;
+    } else if (output.path != nullptr) {
         if (!output.direct && fsync(fileno(output.stream)) != 0 && error == 0 && errno != EINVAL) error = errno;
         if (fclose(output.stream) != 0 && error == 0) error = errno;
     } else if (ferror(output.stream) && error == 0) {

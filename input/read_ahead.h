@@ -2,10 +2,14 @@
 // work done on the bytes instead of adding to it (inflate_bench: gzip with a
 // translation stand-in behind it runs about 1.6 times as fast this way).
 //
-// The thread fills a ring of three fixed blocks from a ByteSource; the
-// reading thread takes them in order and holds one at a time. Without a
-// thread (not asked for, or none could be started) the same calls read each
-// block on the caller's thread.
+// The thread fills a ring of twelve fixed blocks from a ByteSource; the
+// reading thread takes them in order and holds one at a time. Twelve hold
+// three chunks' worth of text of the thread pipeline (driver/parallel_run.h),
+// where the decompressor is the longest single piece of work: with three it
+// often stopped, its ring full, while both workers translated (twelve took
+// about 5% off `-j 2 -o FILE` on a gzip genome). Without a thread (not asked
+// for, or none could be started) the same calls read each block on the
+// caller's thread.
 #pragma once
 
 #include <pthread.h>
@@ -18,7 +22,7 @@
 #include "byte_source.h"
 
 struct ReadAhead {
-    static constexpr int SLOTS = 3;
+    static constexpr int SLOTS = 12; // 1.5 MiB, touched only where the input is compressed
     static constexpr size_t SLOT_SIZE = 1 << 17; // 128 KiB: fewer hand-overs than 64 KiB, gzip read faster
     ByteSource* source;
     bool threaded;

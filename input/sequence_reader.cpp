@@ -7,6 +7,10 @@
 
 #include "base_filter.h"
 
+#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A record is judged nucleotide or protein on its first 1000 letters, or at
@@ -114,16 +118,62 @@ int begin_record(SequenceReader& reader)
 
 bool looks_like_protein(const SequenceReader& reader) { return 2 * reader.other_letters > reader.letters; }
 
+#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
+struct LetterCounts {
+    uint32_t letters, other_letters;
+};
+
+// LETTER_CLASS of sixteen bytes at once: with the 0x20 bit set, a letter is
+// 'a' to 'z' and a nucleotide letter one of "acgtun".
+LetterCounts count_letters(const uint8_t* bytes)
+{
+    const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i lower = _mm_or_si128(loaded, _mm_set1_epi8(0x20));
+    // 'a' to 'z' moved to -128 to -103, below every other byte moved alike.
+    const __m128i moved = _mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a')));
+    const __m128i letter = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 - 'a' + 'z' + 1)));
+    __m128i nucleotide = _mm_setzero_si128();
+    for (const char base : {'a', 'c', 'g', 't', 'u', 'n'})
+        nucleotide = _mm_or_si128(nucleotide, _mm_cmpeq_epi8(lower, _mm_set1_epi8(base)));
+    // Ones where counted, summed by _mm_sad_epu8 in each half (no popcnt in
+    // baseline x86-64).
+    const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+    const __m128i letters = _mm_sad_epu8(_mm_and_si128(letter, one), zero);
+    const __m128i others = _mm_sad_epu8(_mm_and_si128(_mm_andnot_si128(nucleotide, letter), one), zero);
+    return LetterCounts{static_cast<uint32_t>(_mm_cvtsi128_si32(letters) + _mm_extract_epi16(letters, 4)),
+                        static_cast<uint32_t>(_mm_cvtsi128_si32(others) + _mm_extract_epi16(others, 4))};
+}
+#endif
+
 // Counts the letters of a run while the record's first letters are being
 // judged; false (with the error set) once they look like protein.
 bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
 {
     if (reader.letters >= PROTEIN_CHECK_LETTERS) return true;
-    for (size_t i = 0; i < length && reader.letters < PROTEIN_CHECK_LETTERS; ++i) {
-        const uint8_t letter = LETTER_CLASS[bytes[i]];
-        reader.letters += letter != NOT_LETTER;
-        reader.other_letters += letter == OTHER_LETTER;
+    // Counted in locals, a stretch at a time: a stretch of as many bytes as
+    // letters are still wanted cannot pass the limit before its last byte.
+    // (Counting in the reader itself made every byte wait for the last
+    // one's store; with many short records this loop sees every byte.)
+    uint32_t letters = reader.letters, other_letters = reader.other_letters;
+    size_t i = 0;
+    while (i < length && letters < PROTEIN_CHECK_LETTERS) {
+        const size_t wanted = PROTEIN_CHECK_LETTERS - letters;
+        const size_t end = length - i < wanted ? length : i + wanted;
+#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
+        for (; i + 16 <= end; i += 16) {
+            const LetterCounts counts = count_letters(bytes + i);
+            letters += counts.letters;
+            other_letters += counts.other_letters;
+        }
+#endif
+        for (; i < end; ++i) {
+            const uint8_t letter = LETTER_CLASS[bytes[i]];
+            letters += letter != NOT_LETTER;
+            other_letters += letter == OTHER_LETTER;
+        }
     }
+    reader.letters = letters;
+    reader.other_letters = other_letters;
     if (reader.letters < PROTEIN_CHECK_LETTERS || !looks_like_protein(reader)) return true;
     fail(reader, "record '%s' looks like protein, not nucleotide sequence", reader.name);
     return false;

@@ -20,7 +20,7 @@ enum SequenceEvent { SEQUENCE_RECORD, SEQUENCE_BASES, SEQUENCE_END, SEQUENCE_ERR
 
 enum ReaderState { READER_START, READER_HEADER, READER_SEQUENCE, READER_DONE, READER_FAILED };
 
-// About 680 KiB: keep it static or on the heap, not on a thread's stack.
+// About 1.8 MiB: keep it static or on the heap, not on a thread's stack.
 struct SequenceReader {
     static constexpr size_t BLOCK_SIZE = ReadAhead::SLOT_SIZE;
     static constexpr size_t NAME_CAPACITY = 1024;

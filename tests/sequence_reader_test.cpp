@@ -3,6 +3,7 @@
 // header, the same records gzipped, and the inputs it must refuse.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,6 +87,22 @@ std::ostream& operator<<(std::ostream& stream, const ReaderCase& c) { return str
 
 const std::string PROTEIN = "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQFEVVHSLAKWKRQTLGQHDFSAGEGLYTHMKALRPDEDRLSPLHSVYVDQWDWERVMGDGERQFSTLKSTVEAIWAGIKATEAAVSEEFGLAPFLPDQIHFVHSQELLSRYPDLDAKGRERAIAKDLGAVFLVGIGGKLSDGHRHDVRAPDYDDWSTPSELGHAGLNGDILVWNPVLEDAFELSSMGIRVDADTLKHQLALTGDEDRLELEWHQALLRGEMPQTIGGGIGQSRLTMLLLQLPHIGQVQAGVWPAACEVDGEALSELKLGKQPTAIRPQIGKLESAGGIWGHAVTLLPEVSKVAAEHRVPDMFRLMGSAHIERHLAFKFSRALETHNHSPYKTHDNAYRELNSPLRALVLATGELEFVRPSGGKASEFSLYRLNAAALDELRKSLLQRGWSLTEKQLAALRLYLAQAVR";
 
+// Every byte a record may hold that is no letter, on one line.
+std::string non_letters()
+{
+    std::string bytes;
+    for (int byte = '!'; byte <= 0xff; ++byte)
+        if (!isalpha(byte) && byte != 0x7f) bytes += static_cast<char>(byte);
+    return bytes;
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 const ReaderCase CASES[] = {
     {"empty", "", "END"},
     {"all_blank", " \n\r\n\t\n", "END"},
@@ -122,6 +139,17 @@ const ReaderCase CASES[] = {
      ">dna:ACGT\n>sp|P1:\nERROR: record 'sp|P1' looks like protein, not nucleotide sequence"},
     {"short_protein_record", ">p\nMKLVWQRYPE\n>q\nAC\n",
      ">p:NNNNNNNNNN\nERROR: record 'p' looks like protein, not nucleotide sequence"},
+    {"letters_past_the_first_1000_not_counted",
+     ">a\n" + std::string(560, 'A') + "\n" + std::string(700, 'E') + "\n",
+     ">a:" + std::string(560, 'A') + std::string(700, 'N') + "\nEND"},
+    {"protein_within_the_first_1000_letters",
+     ">a\n" + std::string(440, 'A') + std::string(560, 'E') + std::string(3000, 'A') + "\n",
+     ">a:\nERROR: record 'a' looks like protein, not nucleotide sequence"},
+    // Only letters count, in either case, and U and N are nucleotide letters:
+    // 600 of them and 400 others are the first 1000.
+    {"letters_of_every_kind_among_other_bytes",
+     ">a\n" + repeated(non_letters(), 20) + "\n" + repeated("acgtunACGTUN", 50) + std::string(500, 'E') + "\n",
+     ">a:" + repeated("ACGTTNACGTTN", 50) + std::string(500, 'N') + "\nEND"},
     {"mostly_n_is_nucleotide", ">a\n" + std::string(2000, 'N') + "ACGT\n", ">a:" + std::string(2000, 'N') + "ACGT\nEND"},
     {"nul_byte", std::string(">a\nAC\0GT\n", 9), "ERROR: binary data, not sequence text"},
     {"escape_byte", "ACGT\x1b[0m", "ERROR: binary data, not sequence text"},
