@@ -216,10 +216,7 @@ int read_file(const RunSettings& settings, Run& run, RecordNames& names, const c
             static char id[RECORD_ID_CAPACITY];
             const char* read_name = sequence_record_name(reader);
             memcpy(name, read_name, strlen(read_name) + 1); // names hold at most NAME_CAPACITY bytes
-            if (identify_record(names, name, id)) {
-                clear_progress(progress);
-                report_repeated_name(path, name, id);
-            }
+            identify_record(names, progress, path, name, id);
             start_record(run, record, name, id, record_is_circular(settings, sequence_record_marked_circular(reader)));
             continue;
         }

@@ -688,10 +688,7 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
             }
             if (filling_ == nullptr) filling_ = take_chunk(worker, path);
             const char* name = sequence_record_name(*reader_);
-            if (identify_record(names_, name, record_id_)) {
-                clear_progress(progress_);
-                report_repeated_name(path, name, record_id_);
-            }
+            identify_record(names_, progress_, path, name, record_id_);
             filling_->records.push_back(RecordStart{filling_->count, filling_->names.size(), record_circular_});
             filling_->add_names(name, record_id_);
             if (full != nullptr) return hand_out(full, true);

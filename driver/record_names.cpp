@@ -73,12 +73,12 @@ bool note(RecordNames& names, uint64_t hash)
 
 } // namespace
 
-bool identify_record(RecordNames& names, const char* name, char* id)
+void identify_record(RecordNames& names, Progress& progress, const char* file, const char* name, char* id)
 {
     const size_t length = strlen(name);
     memcpy(id, name, length + 1);
     const uint64_t hash = hash_of(name, length);
-    if (note(names, hash)) return false;
+    if (note(names, hash)) return;
     // A name repeated many times in a row ("unnamed") goes on from its last
     // suffix rather than trying every one from 2 again.
     uint64_t n = hash == names.last_repeat_hash ? names.last_repeat_suffix : 1;
@@ -87,13 +87,9 @@ bool identify_record(RecordNames& names, const char* name, char* id)
     while (!note(names, hash_of(id, static_cast<size_t>(id_length))));
     names.last_repeat_hash = hash;
     names.last_repeat_suffix = n;
-    const bool first_repeat = !names.repeat_reported;
+    if (names.repeat_reported) return;
     names.repeat_reported = true;
-    return first_repeat;
-}
-
-void report_repeated_name(const char* file, const char* name, const char* id)
-{
+    clear_progress(progress);
     fprintf(stderr,
             "orfweigh: %s: record name '%s' was seen before in this run; its proteins are identified as '%s' "
             "(later repeated names are made unique the same way)\n",

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "../input/sequence_reader.h"
+#include "progress.h"
 
 // Room for any identifier: a name and its suffix.
 constexpr size_t RECORD_ID_CAPACITY = SequenceReader::NAME_CAPACITY + 24;
@@ -33,10 +34,6 @@ struct RecordNames {
 };
 
 // Writes the identifier of a record named `name` to `id` (RECORD_ID_CAPACITY
-// bytes) and notes both as seen. Returns true the first time a name repeats
-// in the run: the caller then says so with report_repeated_name().
-bool identify_record(RecordNames& names, const char* name, char* id);
-
-// Says on standard error that record `name` of `file` repeats a name, and
-// that its proteins are identified as `id`.
-void report_repeated_name(const char* file, const char* name, const char* id);
+// bytes) and notes both as seen. The first time a name repeats in the run,
+// says so on standard error (below the progress line), naming `file`.
+void identify_record(RecordNames& names, Progress& progress, const char* file, const char* name, char* id);
