@@ -1,7 +1,6 @@
 #include "parallel_run.h"
 
 #include <stdio_ext.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "../input/base_filter.h"
+#include "../core/huge_pages.h"
 #include "../input/sequence_reader.h"
 #include "../output/record_format.h"
 #include "../translate/frame_buffers.h"
@@ -35,7 +35,6 @@ constexpr size_t CHUNK_NAME_BYTES = size_t{1} << 19;
 constexpr size_t CHUNK_RECORDS = size_t{1} << 14;
 constexpr size_t NAME_BYTES = SequenceReader::NAME_CAPACITY + 1 + RECORD_ID_CAPACITY;
 
-constexpr size_t HUGE_PAGE = size_t{2} << 20;          // as on x86-64 and most arm64 systems
 constexpr size_t LOOKBACK_IN_PAGE = size_t{128} << 10; // see Pipeline::start()
 static_assert(LOOKBACK_IN_PAGE + WORK_CHUNK_BASES + CHUNK_OUTPUT_BYTES <= HUGE_PAGE);
 
@@ -145,10 +144,7 @@ public:
     {
     }
 
-    ~Pipeline()
-    {
-        if (mapping_ != nullptr) munmap(mapping_, mapping_size_);
-    }
+    ~Pipeline() { unmap_huge_pages(chunk_memory_); }
 
     bool start(int threads);
     // Waits for every chunk to be written, ends the threads and reports what
@@ -165,7 +161,6 @@ public:
     void write_output(const char* bytes, size_t size);
 
 private:
-    char* map_chunk_memory(size_t size);
     void work(Worker& worker);
     void translate_chunk(Worker& worker, Chunk& chunk);
     void write_in_order(Chunk* chunk);
@@ -190,8 +185,7 @@ private:
     const int file_count_;
     size_t chunk_bases_ = WORK_CHUNK_BASES;
 
-    void* mapping_ = nullptr; // the chunks' storage and output
-    size_t mapping_size_ = 0;
+    HugePages chunk_memory_; // the chunks' storage and output
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::vector<std::unique_ptr<Worker>> workers_;
 
@@ -274,25 +268,6 @@ FILE* open_chunk_stream(Worker& worker, cookie_write_function_t* write)
     return stream;
 }
 
-// The chunks' memory, in one mapping aligned to a huge page; null if it
-// cannot be had. It asks for huge pages: a chunk's memory is first touched
-// within the run, and where first touches are slow (some 10 us per 4 KiB
-// page on the virtual machines measured, about 3 ms of a 90 ms run at two
-// threads) a huge page costs one fault for 2 MiB.
-char* Pipeline::map_chunk_memory(size_t size)
-{
-    void* mapped = mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    mapping_ = mapped;
-    mapping_size_ = size + HUGE_PAGE;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    char* memory = reinterpret_cast<char*>(start);
-#ifdef MADV_HUGEPAGE
-    madvise(memory, size, MADV_HUGEPAGE); // only advice: without it, 4 KiB pages
-#endif
-    return memory;
-}
-
 bool Pipeline::start(int threads)
 {
     static SequenceReader reader;
@@ -312,8 +287,12 @@ bool Pipeline::start(int threads)
     const size_t before = (LOOKBACK_LIMIT - LOOKBACK_IN_PAGE + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
     const size_t stride =
         before + (LOOKBACK_IN_PAGE + bases_room + CHUNK_OUTPUT_BYTES + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    char* memory = map_chunk_memory(static_cast<size_t>(chunk_count) * stride);
-    if (memory == nullptr) return false;
+    // The chunks' memory, in one mapping on huge pages: a chunk's memory is
+    // first touched within the run, and where first touches are slow (some
+    // 10 us per 4 KiB page on the virtual machines measured, about 3 ms of a
+    // 90 ms run at two threads) a huge page costs one fault for 2 MiB.
+    if (!map_huge_pages(chunk_memory_, static_cast<size_t>(chunk_count) * stride)) return false;
+    char* memory = chunk_memory_.memory;
     for (int i = 0; i < chunk_count; ++i) {
         auto chunk = std::make_unique<Chunk>();
         uint8_t* bases = reinterpret_cast<uint8_t*>(memory + i * stride + before + LOOKBACK_IN_PAGE);

@@ -1,7 +1,5 @@
 #include "record_names.h"
 
-#include <sys/mman.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -18,20 +16,6 @@ uint64_t hash_of(const char* text, size_t length)
     return hash != 0 ? hash : 1;
 }
 
-// The table's memory: zeroed pages from the system, on huge pages where it
-// may, since a table of millions of names is read at random. Null when it
-// cannot be had.
-uint64_t* map_table(size_t slots)
-{
-    const size_t bytes = slots * sizeof(uint64_t);
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-    if (bytes >= (size_t{2} << 20)) madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
-    return static_cast<uint64_t*>(memory);
-}
-
 size_t slot_of(const uint64_t* table, size_t slots, uint64_t hash)
 {
     const size_t mask = slots - 1;
@@ -41,16 +25,19 @@ size_t slot_of(const uint64_t* table, size_t slots, uint64_t hash)
 }
 
 // Makes room for one more name: the table stays at most three quarters full.
-// False when the memory cannot be had.
+// Its memory is zeroed pages on huge pages, as a table of millions of names
+// is read at random. False when the memory cannot be had.
 bool make_room(RecordNames& names)
 {
     if (4 * (names.count + 1) <= 3 * names.slots) return true;
     const size_t slots = names.slots == 0 ? 1024 : 2 * names.slots;
-    uint64_t* larger = map_table(slots);
-    if (larger == nullptr) return false;
+    HugePages pages;
+    if (!map_huge_pages(pages, slots * sizeof(uint64_t))) return false;
+    uint64_t* larger = reinterpret_cast<uint64_t*>(pages.memory);
     for (size_t i = 0; i < names.slots; ++i)
         if (names.hashes[i] != 0) larger[slot_of(larger, slots, names.hashes[i])] = names.hashes[i];
-    if (names.hashes != nullptr) munmap(names.hashes, names.slots * sizeof(uint64_t));
+    unmap_huge_pages(names.pages);
+    names.pages = pages;
     names.hashes = larger;
     names.slots = slots;
     return true;
@@ -96,7 +83,4 @@ void identify_record(RecordNames& names, Progress& progress, const char* file, c
             file, name, id);
 }
 
-RecordNames::~RecordNames()
-{
-    if (hashes != nullptr) munmap(hashes, slots * sizeof(uint64_t));
-}
+RecordNames::~RecordNames() { unmap_huge_pages(pages); }

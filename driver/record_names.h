@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../core/huge_pages.h"
 #include "../input/sequence_reader.h"
 #include "progress.h"
 
@@ -20,6 +21,7 @@
 constexpr size_t RECORD_ID_CAPACITY = SequenceReader::NAME_CAPACITY + 24;
 
 struct RecordNames {
+    HugePages pages;            // the table's memory
     uint64_t* hashes = nullptr; // open addressing over `slots`, a power of 2; 0 marks a free slot
     size_t slots = 0;
     size_t count = 0;

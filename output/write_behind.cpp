@@ -1,7 +1,6 @@
 #include "write_behind.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +8,6 @@
 
 namespace {
 
-constexpr size_t HUGE_PAGE = size_t{2} << 20;
 constexpr size_t BUFFER_BYTES = WriteBehind::BUFFERS * WriteBehind::BUFFER_SIZE;
 static_assert(BUFFER_BYTES % HUGE_PAGE == 0);
 
@@ -93,8 +91,7 @@ ssize_t write_to_buffers(void* cookie, const char* bytes, size_t size)
 
 void unmap(WriteBehind& behind)
 {
-    if (behind.mapping != nullptr) munmap(behind.mapping, behind.mapping_size);
-    behind.mapping = nullptr;
+    unmap_huge_pages(behind.pages);
     behind.buffers = nullptr;
 }
 
@@ -107,19 +104,8 @@ FILE* open_write_behind(WriteBehind& behind, int fd, bool start_writeback)
     behind.used = behind.offset = behind.synced = behind.filled = behind.written = 0;
     behind.seen_error = behind.error = 0;
     behind.stop = false;
-    // Huge pages where the system has them: a first touch costs one fault
-    // for 2 MiB instead of 512.
-    behind.mapping_size = BUFFER_BYTES + HUGE_PAGE;
-    behind.mapping = mmap(nullptr, behind.mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (behind.mapping == MAP_FAILED) {
-        behind.mapping = nullptr;
-        return nullptr;
-    }
-    const uintptr_t start = reinterpret_cast<uintptr_t>(behind.mapping);
-    behind.buffers = reinterpret_cast<char*>((start + HUGE_PAGE - 1) & ~(uintptr_t{HUGE_PAGE} - 1));
-#ifdef MADV_HUGEPAGE
-    madvise(behind.buffers, BUFFER_BYTES, MADV_HUGEPAGE);
-#endif
+    if (!map_huge_pages(behind.pages, BUFFER_BYTES)) return nullptr;
+    behind.buffers = behind.pages.memory;
     FILE* stream = fopencookie(&behind, "w", cookie_io_functions_t{nullptr, write_to_buffers, nullptr, nullptr});
     if (stream == nullptr) {
         unmap(behind);

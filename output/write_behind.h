@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "../core/huge_pages.h"
+
 struct WriteBehind {
     // 2 MiB in all, one huge page: on several threads a worker hands over a
     // chunk's records (a few hundred KiB) at once, and should seldom wait
@@ -30,8 +32,7 @@ struct WriteBehind {
     static constexpr uint64_t SYNC_STEP = uint64_t{8} << 20;
     int fd = -1;
     bool start_writeback = false; // ask for writeback as the file grows (a regular file)
-    void* mapping = nullptr;      // the buffers, BUFFERS x BUFFER_SIZE, on huge pages
-    size_t mapping_size = 0;
+    HugePages pages;              // the buffers, BUFFERS x BUFFER_SIZE
     char* buffers = nullptr;
     pthread_t thread{};
     bool running = false;
