@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "core/run.h"
+#include "driver/run_state.h"
 #include "core/settings.h"
 #include "input/base_filter.h"
 #include "translate/frame_buffers.h"
@@ -103,26 +103,27 @@ void frame_store(benchmark::State& state)
 {
     static RunSettings settings;
     static Run run;
+    connect_run(run);
     const std::vector<uint8_t> codes = random_codes(BLOCK);
     settings.table_index = 0;
     settings.max_slides = 1;
     settings.max_distance = 10;
     settings.min_length = REGION_CAPACITY;
     settings.excluded_count = 0;
-    fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
+    fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
     for (auto _ : state) {
-        reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
+        reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
         unsigned codon = 0;
         uint64_t position = 3;
         for (size_t i = 0; i < codes.size(); ++i, ++position) {
             codon = next_codon_code(codon, codes[i]);
             const int frame = static_cast<int>(position % 3);
-            const CodonPair pair = run.codon_pairs[codon];
-            if (!add_residue(settings, run, pair.forward, frame, position) ||
-                !add_residue(settings, run, pair.reverse, frame + 3, position))
+            const CodonPair pair = run.translation.codon_pairs[codon];
+            if (!add_residue(settings, run.translation, pair.forward, frame, position) ||
+                !add_residue(settings, run.translation, pair.reverse, frame + 3, position))
                 state.SkipWithError("a frame overflowed");
         }
-        benchmark::DoNotOptimize(run.frames);
+        benchmark::DoNotOptimize(run.translation.frames);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * BLOCK));
 }

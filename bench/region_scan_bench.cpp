@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "core/run.h"
+#include "driver/run_state.h"
 #include "core/settings.h"
 #include "output/record_format.h"
 #include "select/region_scanner.h"
@@ -54,33 +54,34 @@ void scan(benchmark::State& state, const std::string& region, Settings answers)
 {
     static RunSettings settings;
     static Run run;
+    connect_run(run);
     settings.table_index = 0;
     settings.min_weight = answers.min_weight;
     settings.max_slides = answers.max_slides;
     settings.max_distance = answers.max_distance;
     settings.min_length = answers.min_length;
     settings.excluded_count = 0;
-    run.output = fopen("/dev/null", "w");
-    if (run.output == nullptr) {
+    run.sink.output = fopen("/dev/null", "w");
+    if (run.sink.output == nullptr) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
-    run.format = &DIALOGUE_RECORDS;
-    run.output_error = 0;
-    run.proteins_written = 0;
+    run.sink.format = &DIALOGUE_RECORDS;
+    run.sink.output_error = 0;
+    run.sink.proteins_written = 0;
     for (auto _ : state) {
-        scan_region(settings, run, 0, 0, region.data(), static_cast<uint32_t>(region.size()));
+        scan_region(settings, run.selection, 0, 0, region.data(), static_cast<uint32_t>(region.size()));
         benchmark::ClobberMemory();
     }
-    fclose(run.output);
-    run.output = nullptr;
+    fclose(run.sink.output);
+    run.sink.output = nullptr;
 
     // Time per residue: the inverse of a rate of residues per second.
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * region.size()));
     state.counters["time_per_residue"] = benchmark::Counter(
         static_cast<double>(region.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["records_per_scan"] =
-        static_cast<double>(run.proteins_written) / static_cast<double>(state.iterations());
+        static_cast<double>(run.sink.proteins_written) / static_cast<double>(state.iterations());
 }
 
 } // namespace

@@ -142,8 +142,8 @@ int open_output(const CommandLineOptions& options, Output& output)
 int close_output(Output& output, Run& run, int status)
 {
     const char* name = output.path != nullptr ? output.path : "standard output";
-    write_records(run);
-    int error = run.output_error;
+    write_records(run.sink);
+    int error = run.sink.output_error;
     if (fflush(output.stream) != 0 && error == 0) error = errno;
     if (output.fd >= 0) {
         if (const int behind = finish_write_behind(output.behind); behind != 0 && error == 0) error = behind;
@@ -204,8 +204,8 @@ int read_file(const RunSettings& settings, Run& run, RecordNames& names, const c
         if (event == SEQUENCE_BASES) {
             translate_record_bases(settings, run, record, bases, count);
             bases_done += count;
-            update_progress(progress, bases_done, run.proteins_written, sequence_bytes_consumed(reader));
-            if (run.output_error != 0) break; // the output reports it
+            update_progress(progress, bases_done, run.sink.proteins_written, sequence_bytes_consumed(reader));
+            if (run.sink.output_error != 0) break; // the output reports it
             continue;
         }
         if (event == SEQUENCE_RECORD) {
@@ -265,19 +265,19 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
 
     char residues[64];
     genetic_code_residues(options.genetic_code, residues);
-    fill_codon_pairs(residues, options.start_codons, run.codon_pairs);
-    run.true_positions = true;
-    run.format = options.format;
-    run.output_error = 0;
-    run.gather_records = true;
-    run.proteins_written = 0;
+    fill_codon_pairs(residues, options.start_codons, run.translation.codon_pairs);
+    run.translation.true_positions = true;
+    run.sink.format = options.format;
+    run.sink.output_error = 0;
+    run.sink.gather_records = true;
+    run.sink.proteins_written = 0;
     run.long_regions = 0;
-    run.ring_length = 0;
+    run.sink.ring_length = 0;
 
     Output output;
     if (int status = open_output(options, output); status != STATUS_NORMAL) return status;
-    run.output = output.stream;
-    if (run.format->begin != nullptr) run.format->begin(run, joined_arguments(argc, argv, options).c_str());
+    run.sink.output = output.stream;
+    if (run.sink.format->begin != nullptr) run.sink.format->begin(run.sink, joined_arguments(argc, argv, options).c_str());
 
     static char standard_input[] = "-";
     char* const default_files[] = {standard_input};
@@ -288,12 +288,12 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     start_progress(progress, options.quiet);
     RecordNames names;
     // Several threads where asked for and to be had; else one.
-    int status = options.threads > 1 && run.output_error == 0
+    int status = options.threads > 1 && run.sink.output_error == 0
                      ? read_files_in_parallel(settings, run, names, files, file_count, options.threads, progress)
                      : -1;
     if (status < 0) {
         status = STATUS_NORMAL;
-        for (int i = 0; i < file_count && status == STATUS_NORMAL && run.output_error == 0; ++i)
+        for (int i = 0; i < file_count && status == STATUS_NORMAL && run.sink.output_error == 0; ++i)
             status = read_file(settings, run, names, files[i], progress);
     }
     clear_progress(progress);

@@ -2,7 +2,7 @@
 // record, text, tsv or gff3 output.
 #pragma once
 
-#include "../core/run.h"
+#include "run_state.h"
 
 // Parses the options, reads every FILE and writes the records. Returns the
 // exit status.

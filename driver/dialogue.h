@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "../core/run.h"
+#include "run_state.h"
 
 // File names are kept in buffers of 100 bytes, exclusion answers in 256.
 constexpr unsigned FILE_NAME_CAPACITY = 100;

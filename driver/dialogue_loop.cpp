@@ -11,6 +11,7 @@
 #include "../output/record_format.h"
 #include "../translate/frame_buffers.h"
 #include "../translate/genetic_code.h"
+#include "../translate/region_tracker.h"
 #include "dialogue.h"
 
 namespace {
@@ -45,9 +46,9 @@ int report_overflow(Run& run, const DialogueFiles& files)
     complain("buffer overflow: a protein of over %ld amino acids\nhas been found, and this program can't deal with it.\n",
             static_cast<long>(REGION_CAPACITY));
     // Records written so far stay in the file; make sure they really got there.
-    write_records(run);
-    if (fflush(files.output) != 0 || run.output_error != 0)
-        return report_write_error(files, run.output_error != 0 ? run.output_error : errno);
+    write_records(run.sink);
+    if (fflush(files.output) != 0 || run.sink.output_error != 0)
+        return report_write_error(files, run.sink.output_error != 0 ? run.sink.output_error : errno);
     return STATUS_OVERFLOW;
 }
 
@@ -66,10 +67,11 @@ void print_progress(uint64_t bases, uint64_t proteins)
 
 // A progress line from within the fast path; a failed write to the output
 // file ends the run there, as after any progress line.
-bool progress_milestone(uint64_t bases, const Run& run)
+bool progress_milestone(uint64_t bases, void* sink)
 {
-    print_progress(bases, run.proteins_written);
-    return run.output_error == 0;
+    const RecordSink& records = *static_cast<const RecordSink*>(sink);
+    print_progress(bases, records.proteins_written);
+    return records.output_error == 0;
 }
 
 } // namespace
@@ -80,14 +82,14 @@ int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& file
     // they need no lock.
     __fsetlocking(stdout, FSETLOCKING_BYCALLER);
     start_base_stream(files.input);
-    fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
-    reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
-    run.true_positions = false;
-    run.output = files.output;
-    run.format = &DIALOGUE_RECORDS;
-    run.output_error = 0;
-    run.gather_records = files.output_buffered;
-    run.proteins_written = 0;
+    fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
+    reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
+    run.translation.true_positions = false;
+    run.sink.output = files.output;
+    run.sink.format = &DIALOGUE_RECORDS;
+    run.sink.output_error = 0;
+    run.sink.gather_records = files.output_buffered;
+    run.sink.proteins_written = 0;
 
     int first, second;
     if (int status = read_first_base(files, first, "first"); status != STATUS_NORMAL) return status;
@@ -108,15 +110,15 @@ int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& file
             continue; // a block may hold no base at all
         }
         const uint64_t to_progress = PROGRESS_INTERVAL - (position - 1) % PROGRESS_INTERVAL;
-        const uint64_t safe = 3 * uint64_t{overflow_free_residues(run)};
+        const uint64_t safe = 3 * uint64_t{overflow_free_residues(run.translation)};
         uint64_t count = static_cast<uint64_t>(base_stream.end - base_stream.next);
         if (safe > 0 && lazy_translation_applies(settings)) {
             // The fast path prints the progress lines itself, so runs go on
             // to the end of the block.
             count = count < safe ? count : safe;
-            const bool going = translate_bases_lazy(settings, run, base_stream.next, count, position, codon,
-                                                    BaseMilestones{PROGRESS_INTERVAL, progress_milestone});
-            if (!going) return report_write_error(files, run.output_error);
+            const bool going = translate_bases_lazy(settings, run.translation, base_stream.next, count, position, codon,
+                                                    BaseMilestones{PROGRESS_INTERVAL, progress_milestone, &run.sink});
+            if (!going) return report_write_error(files, run.sink.output_error);
             base_stream.next += count;
             position += count;
             continue;
@@ -124,37 +126,37 @@ int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& file
         count = count < to_progress ? count : to_progress;
         if (safe > 0) {
             count = count < safe ? count : safe;
-            translate_bases(settings, run, base_stream.next, count, position, codon);
+            translate_bases(settings, run.translation, base_stream.next, count, position, codon);
         } else {
             count = 1;
             codon = next_codon_code(codon, *base_stream.next);
             const int e = static_cast<int>(position % 3);
-            const CodonPair pair = run.codon_pairs[codon];
-            if (!add_residue(settings, run, pair.forward, e, position) ||
-                !add_residue(settings, run, pair.reverse, e + 3, position))
+            const CodonPair pair = run.translation.codon_pairs[codon];
+            if (!add_residue(settings, run.translation, pair.forward, e, position) ||
+                !add_residue(settings, run.translation, pair.reverse, e + 3, position))
                 return report_overflow(run, files);
         }
         base_stream.next += count;
         position += count;
         if ((position - 1) % PROGRESS_INTERVAL == 0) {
-            print_progress(position - 1, run.proteins_written);
-            if (run.output_error != 0) return report_write_error(files, run.output_error);
+            print_progress(position - 1, run.sink.proteins_written);
+            if (run.sink.output_error != 0) return report_write_error(files, run.sink.output_error);
         }
     }
     if (base_stream_error() != nullptr) {
-        write_records(run); // what was found before the error stays in the file
+        write_records(run.sink); // what was found before the error stays in the file
         return report_read_error(files);
     }
 
-    for (int frame = 0; frame < 6; ++frame) add_residue(settings, run, CLOSE_MARKER, frame, position);
-    write_records(run);
+    for (int frame = 0; frame < 6; ++frame) add_residue(settings, run.translation, CLOSE_MARKER, frame, position);
+    write_records(run.sink);
     stop_base_stream();
     fclose(files.input);
     errno = 0;
     const bool closed = fclose(files.output) == 0;
     files.input = files.output = nullptr; // closed, even when closing failed
-    if (run.output_error != 0) return report_write_error(files, run.output_error);
+    if (run.sink.output_error != 0) return report_write_error(files, run.sink.output_error);
     if (!closed) return report_write_error(files, errno != 0 ? errno : EIO);
-    printf("Done! %" PRIu64 " bases read, %" PRIu64 " proteins written.\n", position - 1, run.proteins_written);
+    printf("Done! %" PRIu64 " bases read, %" PRIu64 " proteins written.\n", position - 1, run.sink.proteins_written);
     return STATUS_NORMAL;
 }

@@ -15,6 +15,7 @@ Run run;
 
 int main(int argc, char** argv)
 {
+    connect_run(run);
     if (argc > 1) return run_command_line(argc, argv, settings, run);
     DialogueFiles files;
     int status = run_dialogue(settings, files);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "../core/run.h"
+#include "../core/settings.h"
 #include "../output/record_format.h"
 
 struct CommandLineOptions {

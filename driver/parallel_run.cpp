@@ -129,7 +129,7 @@ struct Worker {
 const char* id_after(const char* name) { return name + strlen(name) + 1; }
 
 // What regions closed by the lookback would write: nothing.
-void drop_record(Run&, const ProteinRecord&) {}
+void drop_record(RecordSink&, const ProteinRecord&) {}
 const RecordFormat DROPPED_RECORDS = {nullptr, drop_record, nullptr};
 
 // Every worker reads its own chunk (one at a time, under input_mutex_),
@@ -314,14 +314,14 @@ bool Pipeline::start(int threads)
             return false;
         }
         Run& run = *worker->run;
-        memcpy(run.codon_pairs, run_.codon_pairs, sizeof run.codon_pairs);
-        run.meaning_ready = false;
-        run.true_positions = run_.true_positions;
-        run.format = run_.format;
-        run.output = worker->output;
-        run.output_error = 0;
-        run.gather_records = true;
-        run.ring_length = 0;
+        connect_run(run);
+        memcpy(run.translation.codon_pairs, run_.translation.codon_pairs, sizeof run.translation.codon_pairs);
+        run.translation.true_positions = run_.translation.true_positions;
+        run.sink.format = run_.sink.format;
+        run.sink.output = worker->output;
+        run.sink.output_error = 0;
+        run.sink.gather_records = true;
+        run.sink.ring_length = 0;
         workers_.push_back(std::move(worker));
     }
     try {
@@ -370,7 +370,7 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
     chunk.output_used = 0;
     chunk.writes_directly = false;
     chunk.stretches.clear();
-    run.proteins_written = 0;
+    run.sink.proteins_written = 0;
     run.long_regions = 0;
 
     RecordState record;
@@ -383,16 +383,16 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
         // before, and what it reports too.
         resume_record(run, record, chunk.names.data(), id_after(chunk.names.data()), chunk.lookback_start,
                       chunk.continued_circular);
-        run.format = &DROPPED_RECORDS;
+        run.sink.format = &DROPPED_RECORDS;
         translate_record_bases(settings_, run, record, bases - chunk.lookback, chunk.lookback);
         // A frame still left out began its stretch before the chunk: the
         // writer knows where, if it is a stretch that was counted.
         for (int frame = 0; frame < 6; ++frame) {
-            if ((chunk.skipped_frames >> frame & 1) != 0) skip_region(run, frame);
-            if (run.frames[frame].skipping) record.stretch_first[frame] = STRETCH_BEGAN_BEFORE;
+            if ((chunk.skipped_frames >> frame & 1) != 0) skip_region(run.translation, frame);
+            if (run.translation.frames[frame].skipping) record.stretch_first[frame] = STRETCH_BEGAN_BEFORE;
         }
-        run.format = run_.format;
-        run.proteins_written = 0;
+        run.sink.format = run_.sink.format;
+        run.sink.proteins_written = 0;
         if (chunk.has_ring) worker.ring = chunk.ring;
     }
     record.report_stretch = keep_stretch;
@@ -408,9 +408,9 @@ void Pipeline::translate_chunk(Worker& worker, Chunk& chunk)
     translate_record_bases(settings_, run, record, bases + done, chunk.count - done);
     if (chunk.finishes) finish_record(settings_, run, record);
     for (int frame = 0; frame < 6; ++frame)
-        chunk.open_stretch_first[frame] = !chunk.finishes && run.frames[frame].skipping ? record.stretch_first[frame] : 0;
-    write_records(run);
-    chunk.proteins = run.proteins_written;
+        chunk.open_stretch_first[frame] = !chunk.finishes && run.translation.frames[frame].skipping ? record.stretch_first[frame] : 0;
+    write_records(run.sink);
+    chunk.proteins = run.sink.proteins_written;
     chunk.long_regions = run.long_regions;
 }
 
@@ -423,7 +423,7 @@ void Pipeline::wait_for_turn(uint64_t number)
 void Pipeline::write_output(const char* bytes, size_t size)
 {
     if (size == 0 || failed_.load()) return;
-    if (fwrite(bytes, 1, size, run_.output) != size) {
+    if (fwrite(bytes, 1, size, run_.sink.output) != size) {
         output_error_ = errno != 0 ? errno : EIO;
         failed_.store(true);
     }
@@ -533,7 +533,7 @@ void Pipeline::cut_inside_record(const Chunk& chunk)
         cut_circular_ = chunk.continued_circular;
     }
     const size_t at_hand = static_cast<size_t>(chunk.bases() + chunk.count - record_bases);
-    cut_lookback_ = find_lookback(run_.codon_pairs, record_bases, at_hand, first_position, settings_.gap);
+    cut_lookback_ = find_lookback(run_.translation.codon_pairs, record_bases, at_hand, first_position, settings_.gap);
     const size_t skipped = static_cast<size_t>(cut_lookback_.start - first_position);
     cut_lookback_count_ = at_hand - skipped;
     memcpy(cut_lookback_bases_.get(), record_bases + skipped, cut_lookback_count_);
@@ -640,7 +640,7 @@ Chunk* Pipeline::read_chunk(const Worker& worker)
         if (event == SEQUENCE_BASES) {
             bases_done_ += count;
             if (record_circular_ && !record_ring_.complete)
-                keep_ring_start(record_ring_, run_.codon_pairs, settings_.gap, bases, count);
+                keep_ring_start(record_ring_, run_.translation.codon_pairs, settings_.gap, bases, count);
             if (filling_ != nullptr && bases == filling_->bases() + filling_->count) {
                 filling_->count += count;
             } else {
@@ -707,7 +707,7 @@ Lookback find_lookback(const CodonPair pairs[CODON_CODE_COUNT], const uint8_t* b
         unknowns = codon[0] == BASE_UNKNOWN ? unknowns + 1 : 0;
         if (unknowns == gap && gap != 0) return Lookback{n, 0};
         if (n < from + 2) continue;
-        const CodonPair pair = pairs[codon[-2] << 6 | codon[-1] << 3 | codon[0]];
+        const CodonPair pair = pairs[codon_code(codon[-2], codon[-1], codon[0])];
         if (!pair.has_stop) continue;
         const unsigned frame = static_cast<unsigned>(n % 3);
         const unsigned frames = (pair.forward == '*' ? 1u << frame : 0u) | (pair.reverse == '*' ? 8u << frame : 0u);
@@ -746,8 +746,8 @@ int read_files_in_parallel(const RunSettings& settings, Run& run, RecordNames& n
         return -1;
     }
     const int status = pipeline.finish();
-    run.proteins_written += pipeline.proteins();
+    run.sink.proteins_written += pipeline.proteins();
     run.long_regions += pipeline.long_regions();
-    if (pipeline.output_error() != 0 && run.output_error == 0) run.output_error = pipeline.output_error();
+    if (pipeline.output_error() != 0 && run.sink.output_error == 0) run.sink.output_error = pipeline.output_error();
     return status;
 }

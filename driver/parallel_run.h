@@ -33,7 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../core/run.h"
+#include "run_state.h"
 #include "progress.h"
 #include "record_names.h"
 

@@ -19,12 +19,12 @@ namespace {
 // but they are no such stretch: they are read at its end.)
 void leave_out_long_region(Run& run, RecordState& record, int frame, uint64_t position)
 {
-    if (!run.frames[frame].skipping && record.report_stretch != nullptr) {
+    if (!run.translation.frames[frame].skipping && record.report_stretch != nullptr) {
         ++run.long_regions;
         // The full frame holds forward_fill codons, the last ending at `position`.
-        record.stretch_first[frame] = position + 1 - 3 * uint64_t{run.forward_fill};
+        record.stretch_first[frame] = position + 1 - 3 * uint64_t{run.translation.forward_fill};
     }
-    skip_region(run, frame);
+    skip_region(run.translation, frame);
 }
 
 // Tells the stretch being left out in `frame`, if it is one that was
@@ -35,7 +35,7 @@ void tell_stretch(RecordState& record, const Run& run, int frame, uint64_t last,
     if (first == 0) return;
     record.stretch_first[frame] = 0;
     if (record.report_stretch != nullptr)
-        record.report_stretch(record.report_context, LongStretch{record.file, run.record_name, frame,
+        record.report_stretch(record.report_context, LongStretch{record.file, run.sink.record_name, frame,
                                                                  first == STRETCH_BEGAN_BEFORE ? 0 : first, last, end});
 }
 
@@ -44,14 +44,14 @@ void tell_stretch(RecordState& record, const Run& run, int frame, uint64_t last,
 // the order does not depend on how the bases were cut into runs.
 void tell_ended_stretches(Run& run, RecordState& record)
 {
-    while (run.stretches_ended != 0) {
+    while (run.translation.stretches_ended != 0) {
         int next = -1;
         for (int frame = 0; frame < 6; ++frame)
-            if ((run.stretches_ended >> frame & 1) != 0 &&
-                (next < 0 || run.stretch_last[frame] < run.stretch_last[next]))
+            if ((run.translation.stretches_ended >> frame & 1) != 0 &&
+                (next < 0 || run.translation.stretch_last[frame] < run.translation.stretch_last[next]))
                 next = frame;
-        tell_stretch(record, run, next, run.stretch_last[next], STRETCH_STOPPED);
-        run.stretches_ended = static_cast<uint8_t>(run.stretches_ended & ~(1u << next));
+        tell_stretch(record, run, next, run.translation.stretch_last[next], STRETCH_STOPPED);
+        run.translation.stretches_ended = static_cast<uint8_t>(run.translation.stretches_ended & ~(1u << next));
     }
 }
 
@@ -68,21 +68,21 @@ void translate_known_bases(const RunSettings& settings, Run& run, RecordState& r
     }
     while (count > 0) {
         const uint64_t position = record.bases + 1;
-        const size_t safe = 3 * size_t{overflow_free_residues(run)};
+        const size_t safe = 3 * size_t{overflow_free_residues(run.translation)};
         size_t n = count < safe ? count : safe;
         if (n > 0) {
-            translate_bases(settings, run, bases, n, position, record.codon);
+            translate_bases(settings, run.translation, bases, n, position, record.codon);
         } else {
             // A frame is about to fill: one base at a time, with the checks.
             n = 1;
             record.codon = next_codon_code(record.codon, *bases);
             const int e = static_cast<int>(position % 3);
-            const CodonPair pair = run.codon_pairs[record.codon];
-            if (!add_residue(settings, run, pair.forward, e, position)) leave_out_long_region(run, record, e, position);
-            if (!add_residue(settings, run, pair.reverse, e + 3, position))
+            const CodonPair pair = run.translation.codon_pairs[record.codon];
+            if (!add_residue(settings, run.translation, pair.forward, e, position)) leave_out_long_region(run, record, e, position);
+            if (!add_residue(settings, run.translation, pair.reverse, e + 3, position))
                 leave_out_long_region(run, record, e + 3, position);
         }
-        if (run.stretches_ended != 0) tell_ended_stretches(run, record);
+        if (run.translation.stretches_ended != 0) tell_ended_stretches(run, record);
         bases += n;
         count -= n;
         record.bases += n;
@@ -115,8 +115,8 @@ void close_frames(const RunSettings& settings, Run& run, RecordState& record, ui
         const uint64_t last = last_codon_end(n, frame);
         tell_stretch(record, run, frame, last, end);
         tell_stretch(record, run, frame + 3, last, end);
-        close_region(settings, run, CLOSE_MARKER, frame, last);
-        close_region(settings, run, CLOSE_MARKER, frame + 3, last + 3);
+        close_region(settings, run.translation, CLOSE_MARKER, frame, last);
+        close_region(settings, run.translation, CLOSE_MARKER, frame + 3, last + 3);
     }
 }
 
@@ -131,7 +131,7 @@ void tell_open_stretches(RecordState& record, const Run& run, uint64_t n)
 void enter_gap(const RunSettings& settings, Run& run, RecordState& record, uint64_t run_length)
 {
     close_frames(settings, run, record, record.bases, STRETCH_AT_GAP);
-    reset_frame_buffers(run, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
+    reset_frame_buffers(run.translation, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
     record.bases += run_length;
     record.codon = 0;
     record.codon_bases = 0;
@@ -178,21 +178,21 @@ void read_frame_on(const RunSettings& settings, Run& run, RecordState& record, i
         }
         const uint64_t position = reading.offset + i;
         if (position % 3 != static_cast<uint64_t>(frame % 3)) continue;
-        const CodonPair pair = run.codon_pairs[reading.codon];
+        const CodonPair pair = run.translation.codon_pairs[reading.codon];
         const char letter = frame < 3 ? pair.forward : pair.reverse;
         if (letter == '*') {
-            close_region(settings, run, '*', frame, position);
+            close_region(settings, run.translation, '*', frame, position);
             tell_ended_stretches(run, record);
             if (i >= 2) return;
             end = reading.whole ? i + 1 + reading.size : reading.after_origin;
             continue;
         }
-        if (!add_residue(settings, run, letter, frame, position)) leave_out_long_region(run, record, frame, position);
+        if (!add_residue(settings, run.translation, letter, frame, position)) leave_out_long_region(run, record, frame, position);
         last = position;
     }
     if (reading.close_at_end || end == reading.gap_at) {
         tell_stretch(record, run, frame, last, end == reading.gap_at ? STRETCH_AT_GAP : STRETCH_AT_RECORD_END);
-        close_region(settings, run, CLOSE_MARKER, frame, frame < 3 ? last : last + 3);
+        close_region(settings, run.translation, CLOSE_MARKER, frame, frame < 3 ? last : last + 3);
     }
 }
 
@@ -200,10 +200,10 @@ void read_frame_on(const RunSettings& settings, Run& run, RecordState& record, i
 // bases.
 uint64_t open_region_start(const Run& run, int frame, uint64_t n)
 {
-    const FrameBuffer& buffer = run.frames[frame];
+    const FrameBuffer& buffer = run.translation.frames[frame];
     uint64_t residues = buffer.cursor;
     if (frame >= 3) // a reverse region holds the mark of the stop before it, if it began at one
-        residues = buffer.top - buffer.cursor - (buffer.top == run.capacity ? 1 : 0);
+        residues = buffer.top - buffer.cursor - (buffer.top == run.translation.capacity ? 1 : 0);
     return last_codon_end(n, frame) + 1 - 3 * residues;
 }
 
@@ -222,7 +222,7 @@ void finish_circular_record(const RunSettings& settings, Run& run, RecordState& 
         // start's first regions open after it.
         if (!record.in_gap) close_frames(settings, run, record, record.bases, STRETCH_AT_GAP);
         if (ring.gap_at != 0 && n >= 3) {
-            reset_frame_buffers(run, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
+            reset_frame_buffers(run.translation, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
             // They end at the first gap after them, or where the known bases
             // at the end stop.
             const size_t known_end = record.in_gap ? ring_end : static_cast<size_t>(record.bases);
@@ -239,19 +239,19 @@ void finish_circular_record(const RunSettings& settings, Run& run, RecordState& 
     // Each open region reads on past the end, short of its own first base.
     // After a stop across the origin, a frame with no other stop reads all
     // round to it again.
-    run.ring_length = n;
+    run.sink.ring_length = n;
     const bool whole = ring.gap_at == NO_GAP && ring.bases.size() == n;
     for (int frame = 0; frame < 6; ++frame) {
         // A region being left out gives nothing, but a stop across the
         // origin may still end it.
-        const uint64_t first = run.frames[frame].skipping ? 3 : open_region_start(run, frame, n);
+        const uint64_t first = run.translation.frames[frame].skipping ? 3 : open_region_start(run, frame, n);
         const size_t limit = first > 1 ? static_cast<size_t>(first - 1) : 0;
         const size_t end = ring_end < limit ? ring_end : limit;
         const RingReading reading = {ring.bases.data(), ring.bases.size(), 0, end, ring_end, ring.gap_at, n + 1,
                                      record.codon, record.codon_bases, whole, false};
         read_frame_on(settings, run, record, frame, reading, last_codon_end(n, frame));
     }
-    run.ring_length = 0;
+    run.sink.ring_length = 0;
     tell_open_stretches(record, run, n);
 }
 
@@ -281,9 +281,9 @@ void start_record(Run& run, RecordState& record, const char* name, const char* i
 void resume_record(Run& run, RecordState& record, const char* name, const char* id, uint64_t position,
                    bool circular)
 {
-    reset_frame_buffers(run, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
-    run.record_name = name;
-    run.record_id = id;
+    reset_frame_buffers(run.translation, LONG_REGION_CAPACITY, LONG_REGION_LIMIT + 1);
+    run.sink.record_name = name;
+    run.sink.record_id = id;
     for (uint64_t& first : record.stretch_first) first = 0;
     record.bases = position - 1;
     record.codon = 0;
@@ -295,7 +295,7 @@ void resume_record(Run& run, RecordState& record, const char* name, const char* 
     if (circular && position == 1) {
         // The first regions are read at the end, as the ends of the regions
         // that run off it.
-        for (int frame = 0; frame < 6; ++frame) skip_region(run, frame);
+        for (int frame = 0; frame < 6; ++frame) skip_region(run.translation, frame);
         clear_ring_start(*record.ring);
     }
 }
@@ -304,7 +304,7 @@ void translate_record_bases(const RunSettings& settings, Run& run, RecordState& 
                             size_t count)
 {
     if (record.circular && !record.ring->complete)
-        keep_ring_start(*record.ring, run.codon_pairs, settings.gap, bases, count);
+        keep_ring_start(*record.ring, run.translation.codon_pairs, settings.gap, bases, count);
     const uint32_t gap = settings.gap;
     if (gap == 0) {
         translate_known_bases(settings, run, record, bases, count);
@@ -357,7 +357,7 @@ void finish_record(const RunSettings& settings, Run& run, RecordState& record)
     if (record.circular) {
         finish_circular_record(settings, run, record);
         const uint64_t length = record.bases + record.unknown_run;
-        if (run.format->circular_record != nullptr && length > 0) run.format->circular_record(run, length);
+        if (run.sink.format->circular_record != nullptr && length > 0) run.sink.format->circular_record(run.sink, length);
         return;
     }
     release_unknown_run(settings, run, record);

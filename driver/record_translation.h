@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "../core/run.h"
+#include "run_state.h"
 #include "../input/sequence_reader.h"
 #include "ring_start.h"
 

@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "../core/run.h"
+#include "../core/codons.h"
+#include "../core/settings.h"
 
 constexpr size_t RING_START_LIMIT = 3 * (size_t{LONG_REGION_CAPACITY} + 2);
 constexpr size_t NO_GAP = SIZE_MAX;

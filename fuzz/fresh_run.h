@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/run.h"
+#include "driver/run_state.h"
 #include "core/settings.h"
 #include "driver/dialogue.h"
 
@@ -73,6 +73,7 @@ inline std::string read_whole_file(const char* name)
 inline Run& shared_run()
 {
     static Run run;
+    connect_run(run);
     return run;
 }
 

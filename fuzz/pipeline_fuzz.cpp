@@ -58,7 +58,7 @@ void close_plain_region(const RunSettings& settings, Run& run, int frame, uint64
 {
     const uint64_t below = 3 * uint64_t(region.size()) + (frame < 3 ? 0 : 1);
     if (closing_base < below) abort(); // a position base below zero
-    scan_region(settings, run, frame, closing_base - below, region.data(), static_cast<uint32_t>(region.size()));
+    scan_region(settings, run.selection, frame, closing_base - below, region.data(), static_cast<uint32_t>(region.size()));
 }
 
 // Runs the bases through six plain frames; returns the status the run must
@@ -102,29 +102,29 @@ int per_residue_run(const RunSettings& settings, Run& run, const std::string& ba
     std::string codes;
     for (char base : bases) codes += static_cast<char>(base == 'A' ? 0 : base == 'C' ? 1 : base == 'G' ? 2 : 3);
     const uint8_t* next = reinterpret_cast<const uint8_t*>(codes.data());
-    reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
+    reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
     unsigned codon = next_codon_code(next[0], next[1]);
     uint64_t position = 3;
     for (size_t i = 2; i < codes.size();) {
         const uint64_t to_progress = PROGRESS_INTERVAL - (position - 1) % PROGRESS_INTERVAL;
-        const uint64_t safe = 3 * uint64_t{overflow_free_residues(run)};
+        const uint64_t safe = 3 * uint64_t{overflow_free_residues(run.translation)};
         uint64_t count = std::min<uint64_t>(codes.size() - i, to_progress);
         if (safe > 0) {
             count = std::min(count, safe);
-            translate_bases_reference(settings, run, next + i, count, position, codon);
+            translate_bases_reference(settings, run.translation, next + i, count, position, codon);
         } else {
             count = 1;
             codon = next_codon_code(codon, next[i]);
             const int e = static_cast<int>(position % 3);
-            const CodonPair pair = run.codon_pairs[codon];
-            if (!add_residue(settings, run, pair.forward, e, position) ||
-                !add_residue(settings, run, pair.reverse, e + 3, position))
+            const CodonPair pair = run.translation.codon_pairs[codon];
+            if (!add_residue(settings, run.translation, pair.forward, e, position) ||
+                !add_residue(settings, run.translation, pair.reverse, e + 3, position))
                 return STATUS_OVERFLOW;
         }
         i += count;
         position += count;
     }
-    for (int frame = 0; frame < 6; ++frame) add_residue(settings, run, CLOSE_MARKER, frame, position);
+    for (int frame = 0; frame < 6; ++frame) add_residue(settings, run.translation, CLOSE_MARKER, frame, position);
     return STATUS_NORMAL;
 }
 
@@ -135,13 +135,13 @@ std::string records_of(Run& run, int& status, RunBases run_bases)
     if (expected_records == nullptr) expected_records = tmpfile();
     if (expected_records == nullptr || ftruncate(fileno(expected_records), 0) != 0) abort();
     rewind(expected_records);
-    run.output = expected_records;
-    run.format = &DIALOGUE_RECORDS;
-    run.proteins_written = 0;
+    run.sink.output = expected_records;
+    run.sink.format = &DIALOGUE_RECORDS;
+    run.sink.proteins_written = 0;
     status = run_bases();
-    write_records(run); // what the run gathered
+    write_records(run.sink); // what the run gathered
     fflush(expected_records);
-    run.output = nullptr;
+    run.sink.output = nullptr;
     std::string records(static_cast<size_t>(ftell(expected_records)), '\0');
     rewind(expected_records);
     if (fread(records.data(), 1, records.size(), expected_records) != records.size()) abort();
@@ -212,9 +212,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::close_open_streams(files); // the main loop closes them only when it reaches the end of the input
     // The files are in /tmp and never fail to be written, so a failed write
     // would be a fault in itself.
-    if (run.output_error != 0) abort();
+    if (run.sink.output_error != 0) abort();
     const std::string written = fuzz::read_whole_file("out.txt");
-    const uint64_t records = run.proteins_written;
+    const uint64_t records = run.sink.proteins_written;
     const int64_t bases_read = status == STATUS_NORMAL ? bases_in_summary(out, records) : 0;
 
     // The same run told plainly, with the settings the dialogue left.
@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int expected_status = 0;
     const std::string expected = records_of(run, expected_status, [&] { return plain_run(settings, run, bases); });
     if (status != expected_status) abort();
-    if (records != run.proteins_written) abort();
+    if (records != run.sink.proteins_written) abort();
     if (status == STATUS_NORMAL && bases_read != static_cast<int64_t>(bases.size())) abort();
     if (written != expected) abort();
 
@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int loop_status = 0;
     const std::string by_loop = records_of(run, loop_status, [&] { return per_residue_run(settings, run, bases); });
     if (loop_status != status) abort();
-    if (records != run.proteins_written) abort();
+    if (records != run.sink.proteins_written) abort();
     if (by_loop != written) abort();
     return 0;
 }

@@ -11,7 +11,7 @@ constexpr std::array<uint8_t, 256> make_codes(bool sequence)
     std::array<uint8_t, 256> codes{};
     for (int byte = 0; byte < 256; ++byte) {
         const bool letter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-        codes[byte] = sequence && letter ? BASE_UNKNOWN : BASE_SKIP;
+        codes[byte] = sequence && letter ? uint8_t{BASE_UNKNOWN} : BASE_SKIP;
     }
     const char* const letters = sequence ? "ACGTU" : "ACGT";
     for (int i = 0; letters[i] != 0; ++i) {

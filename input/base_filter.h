@@ -10,7 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint8_t BASE_UNKNOWN = 4;
+#include "../core/codons.h"
+
 constexpr uint8_t BASE_SKIP = 5;
 
 // The answers-on-the-console reading: A, C, G and T in either case are

@@ -8,13 +8,13 @@ namespace {
 
 // "> frame / position (length amino acids long, weight w, from position s)",
 // the protein in lines of 60 and an empty line.
-void write_dialogue_record(Run& run, const ProteinRecord& record)
+void write_dialogue_record(RecordSink& sink, const ProteinRecord& record)
 {
     // The printed position is the region's base plus 3 per residue before the
     // M in a forward frame; a reverse frame prints the region's base alone.
     const uint64_t position = record.frame < 3 ? record.position_base + 3 * uint64_t{record.m_offset} + 1
                                                : record.position_base + 1;
-    finish_protein_record(run, put_literal(ensure_room(run), "> "), record, position);
+    finish_protein_record(sink, put_literal(ensure_room(sink), "> "), record, position);
 }
 
 } // namespace

@@ -39,29 +39,29 @@ char* put_escaped(char* out, const char* text, const char* also_plain)
 constexpr const char* SEQID_PLAIN = ".:^*$@!+_?-|";
 constexpr const char* VALUE_PLAIN = ".:^*$@!+_?-|/()[]{}<>#~";
 
-void begin_gff3(Run& run, const char* command_line)
+void begin_gff3(RecordSink& sink, const char* command_line)
 {
-    char* end = put_text(ensure_room(run), "##gff-version 3\n# orfweigh " ORFWEIGH_VERSION);
+    char* end = put_text(ensure_room(sink), "##gff-version 3\n# orfweigh " ORFWEIGH_VERSION);
     if (command_line != nullptr) {
         end = put_text(end, "; command line: ");
-        record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
+        sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
         // A command line may be long: it goes out in pieces of a line's room.
         for (const char* c = command_line; *c != '\0';) {
-            end = ensure_room(run);
+            end = ensure_room(sink);
             for (size_t n = 0; n < RECORD_ROOM - 1 && *c != '\0'; ++n, ++c) *end++ = *c == '\n' ? ' ' : *c;
-            record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
+            sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
         }
-        end = ensure_room(run);
+        end = ensure_room(sink);
     }
     end = put_text(end, "\n");
-    record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
-    write_records(run);
+    sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
+    write_records(sink);
 }
 
-void write_gff3_record(Run& run, const ProteinRecord& record)
+void write_gff3_record(RecordSink& sink, const ProteinRecord& record)
 {
     const ProteinPlace place = place_of(record);
-    char* end = put_escaped(ensure_room(run), run.record_name, SEQID_PLAIN);
+    char* end = put_escaped(ensure_room(sink), sink.record_name, SEQID_PLAIN);
     end = put_literal(end, "\torfweigh\tCDS\t");
     end = put_decimal(end, place.low);
     *end++ = '\t';
@@ -71,7 +71,7 @@ void write_gff3_record(Run& run, const ProteinRecord& record)
     *end++ = '\t';
     *end++ = place.strand;
     end = put_literal(end, "\t0\tID=");
-    end = put_escaped(end, run.record_id, VALUE_PLAIN);
+    end = put_escaped(end, sink.record_id, VALUE_PLAIN);
     *end++ = ':';
     *end++ = place.strand;
     *end++ = ':';
@@ -89,20 +89,20 @@ void write_gff3_record(Run& run, const ProteinRecord& record)
     end = put_literal(end, ";partial=");
     end = put_partial(end, record);
     *end++ = '\n';
-    record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
-    end_record(run);
+    sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
+    end_record(sink);
 }
 
 // A region feature over the whole record, which GFF3 marks circular: the
 // features that cross its origin end past its length.
-void write_gff3_circular_record(Run& run, uint64_t length)
+void write_gff3_circular_record(RecordSink& sink, uint64_t length)
 {
-    char* end = put_escaped(ensure_room(run), run.record_name, SEQID_PLAIN);
+    char* end = put_escaped(ensure_room(sink), sink.record_name, SEQID_PLAIN);
     end = put_literal(end, "\torfweigh\tregion\t1\t");
     end = put_decimal(end, length);
     end = put_literal(end, "\t.\t.\t.\tIs_circular=true\n");
-    record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
-    end_record(run);
+    sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
+    end_record(sink);
 }
 
 } // namespace

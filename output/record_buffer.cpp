@@ -2,29 +2,26 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../translate/genetic_code.h"
 #include "record_format.h"
 
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
-thread_local RecordBuffer record_buffer;
-
-void write_protein(Run& run, const ProteinRecord& record)
+void write_protein(RecordSink& sink, const ProteinRecord& record)
 {
-    ++run.proteins_written;
-    if (run.ring_length == 0) {
-        run.format->write(run, record);
+    ++sink.proteins_written;
+    if (sink.ring_length == 0) {
+        sink.format->write(sink, record);
         return;
     }
     // Past the origin of a circular record: the frame is that of the M's
     // codon at its place on the record.
     ProteinRecord placed = record;
-    placed.ring_length = run.ring_length;
+    placed.ring_length = sink.ring_length;
     const ProteinPlace place = place_of(placed);
     placed.frame = place.strand == '+' ? static_cast<int>((place.start + 2) % 3) : static_cast<int>(place.start % 3 + 3);
-    run.format->write(run, placed);
+    sink.format->write(sink, placed);
 }
 
 ProteinPlace place_of(const ProteinRecord& record)
@@ -47,14 +44,14 @@ ProteinPlace place_of(const ProteinRecord& record)
     return place;
 }
 
-void write_records(Run& run)
+void write_records(RecordSink& sink)
 {
-    const size_t size = record_buffer.used;
-    record_buffer.used = 0;
+    const size_t size = sink.buffer.used;
+    sink.buffer.used = 0;
     if (size == 0) return;
     // The record still counts when the write fails: the failure ends the run.
-    if (fwrite(record_buffer.bytes, 1, size, run.output) != size && run.output_error == 0)
-        run.output_error = errno != 0 ? errno : EIO;
+    if (fwrite(sink.buffer.bytes, 1, size, sink.output) != size && sink.output_error == 0)
+        sink.output_error = errno != 0 ? errno : EIO;
 }
 
 namespace {
@@ -161,25 +158,25 @@ void copy_residues(char* out, const char* protein, size_t length)
     for (; i < length; ++i) out[i] = inner_residue(protein[i]);
 }
 
-void put_protein_lines(Run& run, const char* protein, uint32_t length)
+void put_protein_lines(RecordSink& sink, const char* protein, uint32_t length)
 {
     for (uint32_t done = 0; done < length; done += LINE_WIDTH) {
-        char* out = ensure_room(run);
+        char* out = ensure_room(sink);
         const uint32_t line = length - done < LINE_WIDTH ? length - done : LINE_WIDTH;
         copy_residues(out, protein + done, line);
         // A protein begins with M, whatever its start codon codes elsewhere.
         if (done == 0 && is_start_letter(protein[0])) out[0] = 'M';
         out[line] = '\n';
-        record_buffer.used += line + 1;
+        sink.buffer.used += line + 1;
     }
 }
 
-char* put_identifier(char* out, const Run& run, const ProteinPlace& place)
+char* put_identifier(char* out, const RecordSink& sink, const ProteinPlace& place)
 {
     // The identifier is the header's first word: a blank or control byte in
     // the name (a plain sequence is named after its file, which may hold
     // one) is written as '_'.
-    for (const char* c = run.record_id; *c != '\0'; ++c)
+    for (const char* c = sink.record_id; *c != '\0'; ++c)
         *out++ = static_cast<unsigned char>(*c) <= ' ' || *c == '\x7f' ? '_' : *c;
     *out++ = ':';
     *out++ = place.strand;
@@ -187,7 +184,7 @@ char* put_identifier(char* out, const Run& run, const ProteinPlace& place)
     return put_decimal(out, place.start);
 }
 
-void finish_protein_record(Run& run, char* end, const ProteinRecord& record, uint64_t position)
+void finish_protein_record(RecordSink& sink, char* end, const ProteinRecord& record, uint64_t position)
 {
     // Formatted by hand: a run may write millions of records. Weights and
     // window starts stay far below 2^31, so they print as the dialogue's
@@ -202,9 +199,9 @@ void finish_protein_record(Run& run, char* end, const ProteinRecord& record, uin
     end = put_literal(end, ", from position ");
     end = put_decimal(end, uint64_t{record.window_start} + 1);
     end = put_literal(end, ")\n");
-    record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
-    put_protein_lines(run, record.protein, record.length);
-    *ensure_room(run) = '\n';
-    ++record_buffer.used;
-    end_record(run);
+    sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
+    put_protein_lines(sink, record.protein, record.length);
+    *ensure_room(sink) = '\n';
+    ++sink.buffer.used;
+    end_record(sink);
 }

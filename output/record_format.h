@@ -1,14 +1,17 @@
-// Output formats: one small interface, a file per format.
+// Output formats: one small interface, a file per format, and the record
+// sink they write through.
 //
 // The scanner hands each protein it selects to write_protein(), which counts
-// it and passes it to the run's format. Every format builds its bytes in one
-// fixed buffer (record_buffer) and writes them to the run's output stream.
+// it and passes it to the sink's format. Every format builds its bytes in the
+// sink's fixed buffer and writes them to the sink's output stream. Each run,
+// and each worker of a threaded run, owns its sink.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
-#include "../core/run.h"
+#include "../core/codons.h"
 
 // One selected protein, as the scanner found it.
 struct ProteinRecord {
@@ -33,14 +36,16 @@ struct ProteinRecord {
     uint64_t ring_length = 0;
 };
 
+struct RecordSink;
+
 struct RecordFormat {
     // Writes what comes before the first record; `command_line` says how the
     // run was started (for formats that record it). May be null.
-    void (*begin)(Run& run, const char* command_line);
-    void (*write)(Run& run, const ProteinRecord& record);
-    // Says, after its proteins, that the record run.record_name is circular
+    void (*begin)(RecordSink& sink, const char* command_line);
+    void (*write)(RecordSink& sink, const ProteinRecord& record);
+    // Says, after its proteins, that the record sink.record_name is circular
     // and `length` bases long (for formats that can). May be null.
-    void (*circular_record)(Run& run, uint64_t length);
+    void (*circular_record)(RecordSink& sink, uint64_t length);
 };
 
 extern const RecordFormat DIALOGUE_RECORDS; // "> frame / position (...)", the dialogue's file
@@ -50,12 +55,12 @@ extern const RecordFormat GFF3_RECORDS;     // one CDS feature per protein
 
 constexpr uint32_t LINE_WIDTH = 60; // residues per sequence line
 
-// Counts the record in run.proteins_written and writes it in the run's format.
-void write_protein(Run& run, const ProteinRecord& record);
+// Counts the record in sink.proteins_written and writes it in the sink's format.
+void write_protein(RecordSink& sink, const ProteinRecord& record);
 
 // Where a protein lies on its record, 1-based and inclusive, from the first
 // base of the M's codon to the last base of the stop codon or of the last
-// whole codon (command line only: needs run.true_positions). On a circular
+// whole codon (command line only: the translation gives true positions there). On a circular
 // record a protein that crosses the origin ends past the record's length
 // (high > length, as GFF3 places such features), and its start is the
 // position of the M's codon on the record.
@@ -76,24 +81,41 @@ struct RecordBuffer {
     char bytes[RECORD_BUFFER_SIZE];
     size_t used;
 };
-extern thread_local RecordBuffer record_buffer;
 
-// Writes the buffer's content to the run's output and empties it. The first
-// failure is kept in run.output_error; the run goes on until its owner checks.
-void write_records(Run& run);
+// Where records go: the output stream, in which format, the record being
+// written, what was written and the first failure.
+struct RecordSink {
+    FILE* output;
+    const RecordFormat* format;
+    int output_error;         // errno of the first failed write, or 0
+    // Records gather in the buffer and reach the output a buffer at a time;
+    // whoever ends the run writes out the rest (write_records()).
+    bool gather_records;
+    const char* record_name;  // the record being read, as its header names it (command line)
+    const char* record_id;    // its name in identifiers: unique in the run
+    uint64_t proteins_written;
+    // A circular record's length while its regions run on into its start
+    // (the positions then go on past its end), else 0.
+    uint64_t ring_length;
+    RecordBuffer buffer;
+};
+
+// Writes the buffer's content to the sink's output and empties it. The first
+// failure is kept in sink.output_error; the run goes on until its owner checks.
+void write_records(RecordSink& sink);
 
 // Makes sure RECORD_ROOM bytes are free, writing out what is there if not.
-inline char* ensure_room(Run& run)
+inline char* ensure_room(RecordSink& sink)
 {
-    if (RECORD_BUFFER_SIZE - record_buffer.used < RECORD_ROOM) write_records(run);
-    return record_buffer.bytes + record_buffer.used;
+    if (RECORD_BUFFER_SIZE - sink.buffer.used < RECORD_ROOM) write_records(sink);
+    return sink.buffer.bytes + sink.buffer.used;
 }
 
 // Ends a record: writes it out at once, or, when the run gathers records,
 // once the buffer runs short of room.
-inline void end_record(Run& run)
+inline void end_record(RecordSink& sink)
 {
-    if (!run.gather_records || RECORD_BUFFER_SIZE - record_buffer.used < RECORD_ROOM) write_records(run);
+    if (!sink.gather_records || RECORD_BUFFER_SIZE - sink.buffer.used < RECORD_ROOM) write_records(sink);
 }
 
 // Small formatting helpers: each writes at `out` and returns the end.
@@ -123,14 +145,14 @@ inline char* put_literal(char* out, const char (&text)[N])
 
 // Appends `protein` in lines of LINE_WIDTH, each ended by a line end; its
 // first residue, the start, as M.
-void put_protein_lines(Run& run, const char* protein, uint32_t length);
+void put_protein_lines(RecordSink& sink, const char* protein, uint32_t length);
 
 // Finishes a record of the dialogue's layout whose header has reached `end`
 // in the record buffer: appends
 // "FRAME / POSITION (LENGTH amino acids long, weight W, from position S)",
 // the protein in lines of LINE_WIDTH and an empty line, and writes it out.
-void finish_protein_record(Run& run, char* end, const ProteinRecord& record, uint64_t position);
+void finish_protein_record(RecordSink& sink, char* end, const ProteinRecord& record, uint64_t position);
 
 // Appends the identifier of a protein on the current record, unique in the
 // output: "NAME:+:START", START being place.start.
-char* put_identifier(char* out, const Run& run, const ProteinPlace& place);
+char* put_identifier(char* out, const RecordSink& sink, const ProteinPlace& place);

@@ -5,12 +5,12 @@
 
 namespace {
 
-void write_text_record(Run& run, const ProteinRecord& record)
+void write_text_record(RecordSink& sink, const ProteinRecord& record)
 {
     const ProteinPlace place = place_of(record);
-    char* end = put_literal(ensure_room(run), ">");
-    end = put_identifier(end, run, place);
-    finish_protein_record(run, put_literal(end, " "), record, place.start);
+    char* end = put_literal(ensure_room(sink), ">");
+    end = put_identifier(end, sink, place);
+    finish_protein_record(sink, put_literal(end, " "), record, place.start);
 }
 
 } // namespace

@@ -3,26 +3,25 @@
 // identifier (its name, made unique in the run). start <= end on both
 // strands, 1-based and inclusive; first_start is true or false (as R and
 // pandas read them); the protein ends in '*' when a stop codon ends it.
-#include "../translate/genetic_code.h"
 #include "record_format.h"
 
 namespace {
 
-void begin_tsv(Run& run, const char*)
+void begin_tsv(RecordSink& sink, const char*)
 {
-    char* end = put_text(ensure_room(run), "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\t"
+    char* end = put_text(ensure_room(sink), "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\t"
                                              "start_codon\tfirst_start\tstarts_before\tpartial\tprotein\n");
-    record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
-    write_records(run);
+    sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
+    write_records(sink);
 }
 
-void write_tsv_record(Run& run, const ProteinRecord& record)
+void write_tsv_record(RecordSink& sink, const ProteinRecord& record)
 {
     const ProteinPlace place = place_of(record);
     // A tab or line end in the name (a plain sequence is named after its
     // file) would break the row: control bytes are written as '_'.
-    char* end = ensure_room(run);
-    for (const char* c = run.record_id; *c != '\0'; ++c)
+    char* end = ensure_room(sink);
+    for (const char* c = sink.record_id; *c != '\0'; ++c)
         *end++ = static_cast<unsigned char>(*c) < ' ' || *c == '\x7f' ? '_' : *c;
     *end++ = '\t';
     *end++ = place.strand;
@@ -47,20 +46,20 @@ void write_tsv_record(Run& run, const ProteinRecord& record)
     *end++ = '\t';
     end = put_partial(end, record);
     *end++ = '\t';
-    record_buffer.used = static_cast<size_t>(end - record_buffer.bytes);
+    sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
     // The protein may be longer than the buffer: it goes in pieces.
     for (uint32_t done = 0; done < record.length;) {
-        char* out = ensure_room(run);
+        char* out = ensure_room(sink);
         const uint32_t piece = record.length - done < RECORD_ROOM ? record.length - done : uint32_t{RECORD_ROOM};
         copy_residues(out, record.protein + done, piece);
         // A protein begins with M, whatever its start codon codes elsewhere.
         if (done == 0 && is_start_letter(record.protein[0])) out[0] = 'M';
-        record_buffer.used += piece;
+        sink.buffer.used += piece;
         done += piece;
     }
-    *ensure_room(run) = '\n';
-    ++record_buffer.used;
-    end_record(run);
+    *ensure_room(sink) = '\n';
+    ++sink.buffer.used;
+    end_record(sink);
 }
 
 } // namespace

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "../translate/codon_marks.h"
-#include "../translate/genetic_code.h"
 #include "scan_rule.h"
 
 namespace {
@@ -51,13 +49,18 @@ struct PlainRegion {
 
 } // namespace
 
-void scan_region(const RunSettings& settings, Run& run, int frame, uint64_t position_base, const char* region,
-                 uint32_t length, bool opened_at_boundary)
+void use_start_codons(Selection& selection, const uint8_t start_codon[256])
+{
+    memcpy(selection.start_codon, start_codon, sizeof selection.start_codon);
+    selection.other_starts = false;
+    for (unsigned letter = 0; letter < 256; ++letter)
+        if (letter != 'M' && start_codon[letter] != NO_CODON) selection.other_starts = true;
+}
+
+void scan_region(const RunSettings& settings, Selection& selection, int frame, uint64_t position_base,
+                 const char* region, uint32_t length, bool opened_at_boundary)
 {
     // Start codons beyond ATG give letters of their own, each marked.
-    const CodonMeaning& meaning = run.meaning;
-    const bool m_starts = meaning.start_codon[static_cast<unsigned char>('M')] != NO_CODON;
-    const bool atg_only = meaning.code_count[FORWARD_START] <= (m_starts ? 1 : 0);
-    PlainRegion plain{region, length, opened_at_boundary, atg_only};
-    scan_with_rule(settings, run, frame, position_base, plain);
+    PlainRegion plain{region, length, opened_at_boundary, !selection.other_starts};
+    scan_with_rule(settings, selection, frame, position_base, plain);
 }

@@ -17,8 +17,7 @@
 
 #include <cstdint>
 
-#include "../core/run.h"
-#include "../output/record_format.h"
+#include "region_scanner.h"
 #include "weight_tables.h"
 
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
@@ -172,7 +171,8 @@ uint32_t count_starts(const Region& region, uint32_t from, uint32_t to)
 
 // Scans one closed region; see scan_region() in region_scanner.h.
 template <class Region>
-void scan_with_rule(const RunSettings& settings, Run& run, int frame, uint64_t position_base, Region& region)
+void scan_with_rule(const RunSettings& settings, Selection& selection, int frame, uint64_t position_base,
+                    Region& region)
 {
     using namespace scan_rule_detail;
     if ((settings.strands >> (frame / 3) & 1) == 0) return;
@@ -189,7 +189,7 @@ void scan_with_rule(const RunSettings& settings, Run& run, int frame, uint64_t p
 
     PositiveSearch positives;
     uint32_t run_first = NO_INDEX, run_end = 0; // the latest run of K and R: [run_first, run_end)
-    WindowScratch& windows = run.windows;
+    WindowScratch& windows = selection.windows;
     windows.head = windows.tail = windows.weighed_to = 0;
     const bool few_slides = settings.max_slides <= FEW_SLIDES;
 
@@ -225,12 +225,12 @@ void scan_with_rule(const RunSettings& settings, Run& run, int frame, uint64_t p
         if (best_weight >= settings.min_weight) {
             const char* letters = region.residues(p, length);
             ProteinRecord record{frame, position_base, p, letters + p, remaining, best_weight, best_start - p};
-            record.start_codon = run.meaning.start_codon[static_cast<unsigned char>(letters[p])];
+            record.start_codon = selection.start_codon[static_cast<unsigned char>(letters[p])];
             const uint32_t passed_over = search_start > 0 ? count_starts(region, 0, search_start) : 0;
             record.starts_before = starts_passed + passed_over;
             record.open_start = region.opened_at_boundary;
             record.open_end = letters[length - 1] != '*';
-            write_protein(run, record);
+            write_protein(*selection.sink, record);
             return;
         }
         if (settings.first_start_only) return;

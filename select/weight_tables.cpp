@@ -1,6 +1,6 @@
 #include "weight_tables.h"
 
-#include "../core/run.h"
+#include "../core/codons.h"
 
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
 #include <emmintrin.h>

@@ -166,10 +166,10 @@ TEST(GeneticCode, ACodonWithAnUnknownBaseReadsXOnBothStrands)
 {
     static CodonPair pairs[CODON_CODE_COUNT];
     fill_codon_pairs(CODON_RESIDUE, pairs);
-    for (uint8_t a = 0; a <= BASE_N; ++a)
-        for (uint8_t b = 0; b <= BASE_N; ++b)
-            for (uint8_t c = 0; c <= BASE_N; ++c) {
-                if (a != BASE_N && b != BASE_N && c != BASE_N) continue;
+    for (uint8_t a = 0; a <= BASE_UNKNOWN; ++a)
+        for (uint8_t b = 0; b <= BASE_UNKNOWN; ++b)
+            for (uint8_t c = 0; c <= BASE_UNKNOWN; ++c) {
+                if (a != BASE_UNKNOWN && b != BASE_UNKNOWN && c != BASE_UNKNOWN) continue;
                 const CodonPair& pair = pairs[codon_code(a, b, c)];
                 EXPECT_EQ(pair.forward, 'X') << int{a} << int{b} << int{c};
                 EXPECT_EQ(pair.reverse, 'X') << int{a} << int{b} << int{c};

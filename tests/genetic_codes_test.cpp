@@ -96,17 +96,18 @@ TEST(GeneticCodes, StartCodonsMatchBiopythonAndKeepTheirLetters)
         char residues[64];
         ASSERT_TRUE(genetic_code_residues(number, residues));
         ASSERT_TRUE(start_codons_fit(residues, starts)) << "table " << number;
-        static ::Run run;
-        fill_codon_pairs(residues, starts, run.codon_pairs);
-        fill_codon_meaning(run.codon_pairs, run.meaning);
+        CodonPair pairs[CODON_CODE_COUNT];
+        CodonMeaning meaning;
+        fill_codon_pairs(residues, starts, pairs);
+        fill_codon_meaning(pairs, meaning);
         for (unsigned codon = 0; codon < 64; ++codon) {
-            const char letter = run.codon_pairs[(codon >> 4) << 6 | (codon >> 2 & 3) << 3 | (codon & 3)].forward;
+            const char letter = pairs[codon_code_of_short(codon)].forward;
             const bool start = (starts >> codon & 1) != 0;
             const std::string where = "table " + std::to_string(number) + ", codon " + std::to_string(codon);
             EXPECT_EQ(is_start_letter(letter), start) << where;
             EXPECT_EQ(inner_residue(letter), residues[codon]) << where;
             if (start) {
-                EXPECT_EQ(run.meaning.start_codon[static_cast<unsigned char>(letter)], codon) << where;
+                EXPECT_EQ(meaning.start_codon[static_cast<unsigned char>(letter)], codon) << where;
             }
             if (residues[codon] == '*') continue;
             for (int table = 0; table < 3; ++table) {

@@ -48,20 +48,20 @@ class RegionClosedHigh : public OutputCapture, public testing::WithParamInterfac
 TEST_P(RegionClosedHigh, HeaderShowsTheExactPosition)
 {
     const HighCase& high = GetParam();
-    reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
+    reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
     const uint64_t c = high.closing_base;
     if (high.frame < 3) {
         const std::string residues = "MKL";
-        for (uint64_t i = 0; i < 3; ++i) add_residue(settings, run, residues[i], high.frame, c - 9 + 3 * i);
+        for (uint64_t i = 0; i < 3; ++i) add_residue(settings, run.translation, residues[i], high.frame, c - 9 + 3 * i);
     } else {
-        add_residue(settings, run, '*', high.frame, c - 12);
+        add_residue(settings, run.translation, '*', high.frame, c - 12);
         const std::string residues = "LKM";
-        for (uint64_t i = 0; i < 3; ++i) add_residue(settings, run, residues[i], high.frame, c - 9 + 3 * i);
+        for (uint64_t i = 0; i < 3; ++i) add_residue(settings, run.translation, residues[i], high.frame, c - 9 + 3 * i);
     }
-    add_residue(settings, run, '*', high.frame, c);
+    add_residue(settings, run.translation, '*', high.frame, c);
     EXPECT_EQ(written(), high.header + "MKL*\n\n");
-    EXPECT_EQ(run.proteins_written, 1u);
-    reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
+    EXPECT_EQ(run.sink.proteins_written, 1u);
+    reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
 }
 
 const HighCase HIGH_CASES[] = {

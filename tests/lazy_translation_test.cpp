@@ -10,17 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "core/run.h"
+#include "driver/run_state.h"
 #include "core/settings.h"
 #include "output/record_format.h"
 #include "translate/codon_marks.h"
 #include "translate/frame_buffers.h"
 #include "translate/genetic_code.h"
 #include "translate/genetic_codes.h"
+#include "translate/region_tracker.h"
 
 namespace {
 
-using Translate = void (*)(const RunSettings&, Run&, const uint8_t*, size_t, uint64_t, unsigned&);
+using Translate = void (*)(const RunSettings&, Translation&, const uint8_t*, size_t, uint64_t, unsigned&);
 
 // How a driver hands bases over.
 struct Feeding {
@@ -65,7 +66,7 @@ std::string frame_state(const Run& run)
 {
     std::string state;
     for (int frame = 0; frame < 6; ++frame) {
-        const FrameBuffer& buffer = run.frames[frame];
+        const FrameBuffer& buffer = run.translation.frames[frame];
         const uint32_t low = frame < 3 ? 0 : buffer.cursor, high = frame < 3 ? buffer.cursor : buffer.top;
         state += std::to_string(frame) + (buffer.skipping ? "s:" : ":");
         state.append(buffer.slots + low, high - low);
@@ -80,16 +81,17 @@ Outcome run_bases(Translate translate, const RunSettings& settings, const char r
                   const std::vector<uint8_t>& bases, uint32_t seed)
 {
     static Run run;
+    connect_run(run);
     static char record_name[] = "seq";
-    fill_codon_pairs(residues, feeding.starts, run.codon_pairs);
-    reset_frame_buffers(run, feeding.capacity, feeding.command_line ? feeding.capacity - 1 : feeding.capacity);
-    run.true_positions = feeding.command_line;
-    run.output = tmpfile();
+    fill_codon_pairs(residues, feeding.starts, run.translation.codon_pairs);
+    reset_frame_buffers(run.translation, feeding.capacity, feeding.command_line ? feeding.capacity - 1 : feeding.capacity);
+    run.translation.true_positions = feeding.command_line;
+    run.sink.output = tmpfile();
     // TSV shows the evidence of every protein too.
-    run.format = feeding.command_line ? &TSV_RECORDS : &DIALOGUE_RECORDS;
-    run.output_error = 0;
-    run.record_name = run.record_id = record_name;
-    run.proteins_written = 0;
+    run.sink.format = feeding.command_line ? &TSV_RECORDS : &DIALOGUE_RECORDS;
+    run.sink.output_error = 0;
+    run.sink.record_name = run.sink.record_id = record_name;
+    run.sink.proteins_written = 0;
     run.long_regions = 0;
 
     Outcome outcome;
@@ -99,27 +101,27 @@ Outcome run_bases(Translate translate, const RunSettings& settings, const char r
     for (; done < bases.size() && done < 2; ++done) codon = next_codon_code(codon, bases[done]);
     while (done < bases.size()) {
         const uint64_t position = done + 1;
-        const size_t safe = 3 * size_t{overflow_free_residues(run)};
+        const size_t safe = 3 * size_t{overflow_free_residues(run.translation)};
         size_t n = std::min({bases.size() - done, safe, size_t{1} + rng() % feeding.largest_call});
         if (n > 0) {
-            translate(settings, run, bases.data() + done, n, position, codon);
+            translate(settings, run.translation, bases.data() + done, n, position, codon);
         } else {
             n = 1;
             codon = next_codon_code(codon, bases[done]);
             const int e = static_cast<int>(position % 3);
-            const CodonPair pair = run.codon_pairs[codon];
-            const bool forward_fits = add_residue(settings, run, pair.forward, e, position);
+            const CodonPair pair = run.translation.codon_pairs[codon];
+            const bool forward_fits = add_residue(settings, run.translation, pair.forward, e, position);
             if (!feeding.command_line && !forward_fits) {
                 outcome.status = STATUS_OVERFLOW;
                 break;
             }
-            if (!forward_fits) skip_region(run, e);
-            const bool reverse_fits = add_residue(settings, run, pair.reverse, e + 3, position);
+            if (!forward_fits) skip_region(run.translation, e);
+            const bool reverse_fits = add_residue(settings, run.translation, pair.reverse, e + 3, position);
             if (!feeding.command_line && !reverse_fits) {
                 outcome.status = STATUS_OVERFLOW;
                 break;
             }
-            if (!reverse_fits) skip_region(run, e + 3);
+            if (!reverse_fits) skip_region(run.translation, e + 3);
         }
         done += n;
         outcome.states.push_back(frame_state(run));
@@ -129,21 +131,21 @@ Outcome run_bases(Translate translate, const RunSettings& settings, const char r
         for (int frame = 0; frame < 3; ++frame) {
             if (feeding.command_line) {
                 const uint64_t last = count - (count + 3 - static_cast<uint64_t>(frame)) % 3;
-                close_region(settings, run, CLOSE_MARKER, frame, last);
-                close_region(settings, run, CLOSE_MARKER, frame + 3, last + 3);
+                close_region(settings, run.translation, CLOSE_MARKER, frame, last);
+                close_region(settings, run.translation, CLOSE_MARKER, frame + 3, last + 3);
             }
         }
         if (!feeding.command_line)
-            for (int frame = 0; frame < 6; ++frame) add_residue(settings, run, CLOSE_MARKER, frame, count + 1);
+            for (int frame = 0; frame < 6; ++frame) add_residue(settings, run.translation, CLOSE_MARKER, frame, count + 1);
     }
-    fflush(run.output);
-    const long size = ftell(run.output);
+    fflush(run.sink.output);
+    const long size = ftell(run.sink.output);
     outcome.records.resize(static_cast<size_t>(size));
-    rewind(run.output);
-    EXPECT_EQ(fread(outcome.records.data(), 1, outcome.records.size(), run.output), outcome.records.size());
-    fclose(run.output);
-    run.output = nullptr;
-    outcome.proteins = run.proteins_written;
+    rewind(run.sink.output);
+    EXPECT_EQ(fread(outcome.records.data(), 1, outcome.records.size(), run.sink.output), outcome.records.size());
+    fclose(run.sink.output);
+    run.sink.output = nullptr;
+    outcome.proteins = run.sink.proteins_written;
     return outcome;
 }
 
@@ -169,7 +171,7 @@ std::vector<uint8_t> make_bases(Kind kind, size_t count, std::mt19937& rng)
             for (int k = 0; k < 3; ++k) {
                 const char c = codon[k];
                 uint8_t code = c == 'A' ? 0 : c == 'C' ? 1 : c == 'G' ? 2 : 3;
-                if (kind == RICH_WITH_UNKNOWN && rng() % 50 == 0) code = BASE_N;
+                if (kind == RICH_WITH_UNKNOWN && rng() % 50 == 0) code = BASE_UNKNOWN;
                 bases.push_back(code);
             }
         }
@@ -300,15 +302,16 @@ TEST(LazyTranslation, RandomInputsAndSettings)
 std::vector<std::pair<uint64_t, uint64_t>> reported;
 uint64_t stop_at = UINT64_MAX;
 
-bool note_milestone(uint64_t bases, const Run& run)
+bool note_milestone(uint64_t bases, void* sink)
 {
-    reported.emplace_back(bases, run.proteins_written);
+    reported.emplace_back(bases, static_cast<const RecordSink*>(sink)->proteins_written);
     return bases < stop_at;
 }
 
 TEST(LazyTranslation, MilestonesCountTheRecordsWrittenUpToThem)
 {
     static ::Run run;
+    connect_run(run);
     std::mt19937 rng(99);
     for (int round = 0; round < 40; ++round) {
         const uint64_t interval = round % 2 == 0 ? 1000 : 1 + rng() % 50;
@@ -319,34 +322,34 @@ TEST(LazyTranslation, MilestonesCountTheRecordsWrittenUpToThem)
 
         // The per-residue loop, in runs that end at every milestone.
         std::vector<std::pair<uint64_t, uint64_t>> expected;
-        fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
-        reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
-        run.true_positions = false;
-        run.output = fopen("/dev/null", "w");
-        run.format = &DIALOGUE_RECORDS;
-        run.output_error = 0;
-        run.proteins_written = 0;
+        fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
+        reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
+        run.translation.true_positions = false;
+        run.sink.output = fopen("/dev/null", "w");
+        run.sink.format = &DIALOGUE_RECORDS;
+        run.sink.output_error = 0;
+        run.sink.proteins_written = 0;
         unsigned codon = 0;
         for (uint64_t done = 0; done < bases.size();) {
             const uint64_t position = first + done;
             const uint64_t to_milestone = interval - position % interval + 1 - (position % interval == 0 ? interval : 0);
             const uint64_t n = std::min<uint64_t>(bases.size() - done, to_milestone);
-            translate_bases_reference(settings, run, bases.data() + done, n, position, codon);
+            translate_bases_reference(settings, run.translation, bases.data() + done, n, position, codon);
             done += n;
             if ((first + done - 1) % interval == 0) {
-                expected.emplace_back(first + done - 1, run.proteins_written);
+                expected.emplace_back(first + done - 1, run.sink.proteins_written);
                 if (first + done - 1 >= stop_at) break;
             }
         }
 
-        reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
-        run.proteins_written = 0;
+        reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
+        run.sink.proteins_written = 0;
         reported.clear();
         codon = 0;
-        const bool going = translate_bases_lazy(settings, run, bases.data(), bases.size(), first, codon,
-                                                BaseMilestones{interval, note_milestone});
-        fclose(run.output);
-        run.output = nullptr;
+        const bool going = translate_bases_lazy(settings, run.translation, bases.data(), bases.size(), first, codon,
+                                                BaseMilestones{interval, note_milestone, &run.sink});
+        fclose(run.sink.output);
+        run.sink.output = nullptr;
         SCOPED_TRACE("round " + std::to_string(round));
         EXPECT_EQ(reported, expected);
         EXPECT_EQ(going, expected.empty() || expected.back().first < stop_at);
@@ -356,7 +359,8 @@ TEST(LazyTranslation, MilestonesCountTheRecordsWrittenUpToThem)
 TEST(CodonMarks, VectorPathMatchesPortableOnLongInputs)
 {
     static ::Run run;
-    static MarkedChunk portable;
+    connect_run(run);
+    static MarkedSpan portable;
     std::mt19937 rng(5);
     // Three real genetic codes, and a made-up one with more stop and start
     // codons than the vector comparisons take.
@@ -383,29 +387,29 @@ TEST(CodonMarks, VectorPathMatchesPortableOnLongInputs)
         sets.emplace_back(residues, starts);
     }
     for (const auto& [residues, starts] : sets) {
-        fill_codon_pairs(residues.data(), starts, run.codon_pairs);
-        fill_codon_meaning(run.codon_pairs, run.meaning);
+        fill_codon_pairs(residues.data(), starts, run.translation.codon_pairs);
+        fill_codon_meaning(run.translation.codon_pairs, run.translation.meaning);
         // Chunks of known bases take a shorter way than those with an
         // unknown one: all known, unknown bases anywhere, and one unknown
         // base at each place that matters (the first two, a vector's first
         // and last lane, the tail).
-        for (uint32_t count : {1u, 2u, 3u, 15u, 16u, 17u, 18u, 63u, 64u, 65u, 1000u, CHUNK_BASES - 1, CHUNK_BASES}) {
+        for (uint32_t count : {1u, 2u, 3u, 15u, 16u, 17u, 18u, 63u, 64u, 65u, 1000u, SPAN_BASES - 1, SPAN_BASES}) {
             constexpr uint32_t NONE = UINT32_MAX, ANYWHERE = UINT32_MAX - 1;
             for (const uint32_t at : {NONE, ANYWHERE, 0u, 1u, 2u, 17u, count / 2, count - 1, count - 17}) {
                 if (at < NONE - 1 && at >= count) continue;
                 std::vector<uint8_t> bases(count);
                 for (auto& base : bases) base = static_cast<uint8_t>(at == ANYWHERE ? rng() % 5 : rng() % 4);
-                if (at < count) bases[at] = BASE_N;
+                if (at < count) bases[at] = BASE_UNKNOWN;
                 const unsigned codon = (rng() % 5) << 6 | (rng() % 5) << 3 | rng() % 5;
-                mark_codons(run.meaning, bases.data(), count, codon, run.chunk);
-                mark_codons_portable(run.meaning, bases.data(), count, codon, portable);
+                mark_codons(run.translation.meaning, bases.data(), count, codon, run.translation.span);
+                mark_codons_portable(run.translation.meaning, bases.data(), count, codon, portable);
                 const uint32_t padded = (count + 63) / 64 * 64;
-                ASSERT_EQ(std::string(reinterpret_cast<char*>(run.chunk.codes), padded),
+                ASSERT_EQ(std::string(reinterpret_cast<char*>(run.translation.span.codes), padded),
                           std::string(reinterpret_cast<char*>(portable.codes), padded))
                     << count << " bases, unknown at " << at;
                 for (unsigned kind = 0; kind < MARK_KINDS; ++kind)
                     for (uint32_t w = 0; w < padded / 64; ++w)
-                        ASSERT_EQ(run.chunk.marks[kind][w], portable.marks[kind][w]) << count << ", " << at;
+                        ASSERT_EQ(run.translation.span.marks[kind][w], portable.marks[kind][w]) << count << ", " << at;
             }
         }
     }
@@ -416,18 +420,19 @@ TEST(CodonMarks, VectorPathMatchesPortableOnLongInputs)
 TEST(CodonMarks, MarkStopsAndStartsOfBothStrands)
 {
     static ::Run run;
-    fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
-    fill_codon_meaning(run.codon_pairs, run.meaning);
+    connect_run(run);
+    fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
+    fill_codon_meaning(run.translation.codon_pairs, run.translation.meaning);
     // Base codes: A 0, C 1, G 2, T 3, N 4. Before: AC; then T A A G T T A G C A T N A T G
     const std::vector<uint8_t> bases = {3, 0, 0, 2, 3, 3, 0, 2, 1, 0, 3, 4, 0, 3, 2};
-    mark_codons(run.meaning, bases.data(), static_cast<uint32_t>(bases.size()), 0 << 6 | 0 << 3 | 1, run.chunk);
+    mark_codons(run.translation.meaning, bases.data(), static_cast<uint32_t>(bases.size()), 0 << 6 | 0 << 3 | 1, run.translation.span);
     // Codons ending at each index: ACT CTA TAA AAG AGT GTT TTA TAG AGC GCA CAT ATN TNA NAT ATG
-    EXPECT_EQ(run.chunk.marks[FORWARD_STOP][0], uint64_t{1} << 2 | uint64_t{1} << 7); // TAA, TAG
-    EXPECT_EQ(run.chunk.marks[REVERSE_STOP][0], uint64_t{1} << 1 | uint64_t{1} << 6); // CTA, TTA
-    EXPECT_EQ(run.chunk.marks[FORWARD_START][0], uint64_t{1} << 14);                  // ATG
-    EXPECT_EQ(run.chunk.marks[REVERSE_START][0], uint64_t{1} << 10);                  // CAT
-    EXPECT_EQ(run.chunk.codes[15], NO_CODON);
-    EXPECT_EQ(run.meaning.forward[run.chunk.codes[11]], 'X');
+    EXPECT_EQ(run.translation.span.marks[FORWARD_STOP][0], uint64_t{1} << 2 | uint64_t{1} << 7); // TAA, TAG
+    EXPECT_EQ(run.translation.span.marks[REVERSE_STOP][0], uint64_t{1} << 1 | uint64_t{1} << 6); // CTA, TTA
+    EXPECT_EQ(run.translation.span.marks[FORWARD_START][0], uint64_t{1} << 14);                  // ATG
+    EXPECT_EQ(run.translation.span.marks[REVERSE_START][0], uint64_t{1} << 10);                  // CAT
+    EXPECT_EQ(run.translation.span.codes[15], NO_CODON);
+    EXPECT_EQ(run.translation.meaning.forward[run.translation.span.codes[11]], 'X');
 }
 
 } // namespace

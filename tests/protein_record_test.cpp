@@ -29,7 +29,7 @@ protected:
                       uint32_t weight, uint32_t window_start)
     {
         // The fixture's name hides the record type inside the fixture.
-        write_protein(run, ::ProteinRecord{frame, position_base, m_offset, protein, length, weight, window_start});
+        write_protein(run.sink, ::ProteinRecord{frame, position_base, m_offset, protein, length, weight, window_start});
     }
 };
 
@@ -87,7 +87,7 @@ TEST_F(ProteinRecord, HeaderLines)
         const std::string record = write(c.frame, c.position_base, c.m_offset, protein, c.weight, c.window_start);
         EXPECT_EQ(record.substr(0, record.find('\n') + 1), std::string(c.header) + "\n") << c.name;
     }
-    EXPECT_EQ(run.proteins_written, std::size(HEADER_CASES));
+    EXPECT_EQ(run.sink.proteins_written, std::size(HEADER_CASES));
 }
 
 struct LinesCase {
@@ -145,19 +145,19 @@ TEST_F(ProteinRecord, RecordsFollowOneAnother)
     write_record(4, 9, 1, "MRA", 3, 101, 2);
     EXPECT_EQ(written(), "> 1 / 1 (4 amino acids long, weight 376, from position 3)\nMKL*\n\n"
                          "> 5 / 10 (3 amino acids long, weight 101, from position 3)\nMRA\n\n");
-    EXPECT_EQ(run.proteins_written, 2u);
+    EXPECT_EQ(run.sink.proteins_written, 2u);
 }
 
 TEST_F(ProteinRecord, FailedWriteStillCounts)
 {
     FILE* read_only = fopen("/dev/null", "r");
     ASSERT_NE(read_only, nullptr);
-    FILE* const capture = run.output;
-    run.output = read_only;
+    FILE* const capture = run.sink.output;
+    run.sink.output = read_only;
     write_record(0, 0, 0, "MKL*", 4, 376, 2);
-    run.output = capture;
+    run.sink.output = capture;
     fclose(read_only);
-    EXPECT_EQ(run.proteins_written, 1u);
+    EXPECT_EQ(run.sink.proteins_written, 1u);
 }
 
 // The worked examples of whole inputs, as the regions and position bases that
@@ -188,10 +188,10 @@ const WorkedCase WORKED_CASES[] = {
 TEST_F(ProteinRecord, WorkedExamplesThroughTheScanner)
 {
     for (const WorkedCase& c : WORKED_CASES) {
-        scan_region(settings, run, c.frame, c.position_base, c.region.data(), static_cast<uint32_t>(c.region.size()));
+        scan_region(settings, run.selection, c.frame, c.position_base, c.region.data(), static_cast<uint32_t>(c.region.size()));
         EXPECT_EQ(written(), c.record) << c.input;
     }
-    EXPECT_EQ(run.proteins_written, std::size(WORKED_CASES));
+    EXPECT_EQ(run.sink.proteins_written, std::size(WORKED_CASES));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/run.h"
+#include "driver/run_state.h"
 #include "core/settings.h"
 #include "output/record_format.h"
 #include "select/weight_tables.h"
@@ -124,6 +124,7 @@ inline std::string reference_record(int frame, uint64_t position_base, const std
 inline Run& shared_run()
 {
     static Run instance;
+    connect_run(instance);
     return instance;
 }
 
@@ -134,36 +135,36 @@ class OutputCapture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fill_codon_pairs(CODON_RESIDUE, run.codon_pairs);
-        reset_frame_buffers(run, REGION_CAPACITY, REGION_CAPACITY);
-        run.true_positions = false;
-        run.output = tmpfile();
-        ASSERT_NE(run.output, nullptr);
-        run.format = &DIALOGUE_RECORDS;
-        run.output_error = 0;
-        run.record_name = run.record_id = nullptr;
-        run.proteins_written = 0;
+        fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
+        reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
+        run.translation.true_positions = false;
+        run.sink.output = tmpfile();
+        ASSERT_NE(run.sink.output, nullptr);
+        run.sink.format = &DIALOGUE_RECORDS;
+        run.sink.output_error = 0;
+        run.sink.record_name = run.sink.record_id = nullptr;
+        run.sink.proteins_written = 0;
         run.long_regions = 0;
         use(Answers{});
     }
 
     void TearDown() override
     {
-        fclose(run.output);
-        run.output = nullptr;
+        fclose(run.sink.output);
+        run.sink.output = nullptr;
     }
 
     void use(const Answers& answers) { settings = settings_from(answers); }
 
     std::string written()
     {
-        fflush(run.output);
-        const long end = ftell(run.output);
+        fflush(run.sink.output);
+        const long end = ftell(run.sink.output);
         std::string bytes(static_cast<size_t>(end - read_from), '\0');
-        fseek(run.output, read_from, SEEK_SET);
-        const size_t got = fread(bytes.data(), 1, bytes.size(), run.output);
+        fseek(run.sink.output, read_from, SEEK_SET);
+        const size_t got = fread(bytes.data(), 1, bytes.size(), run.sink.output);
         bytes.resize(got);
-        fseek(run.output, end, SEEK_SET);
+        fseek(run.sink.output, end, SEEK_SET);
         read_from = end;
         return bytes;
     }

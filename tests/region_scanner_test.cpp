@@ -18,7 +18,7 @@ class ScanRegion : public OutputCapture {
 protected:
     std::string scan(const std::string& region, int frame = 0, uint64_t position_base = 0)
     {
-        scan_region(settings, run, frame, position_base, region.data(), static_cast<uint32_t>(region.size()));
+        scan_region(settings, run.selection, frame, position_base, region.data(), static_cast<uint32_t>(region.size()));
         return written();
     }
 };
@@ -124,7 +124,7 @@ TEST_F(ScanRegion, EdgeCases)
             c.header == nullptr ? "" : std::string(c.header) + "\n" + record_body(c.region.substr(c.m_offset));
         EXPECT_EQ(scan(c.region), expected) << c.name;
     }
-    EXPECT_EQ(run.proteins_written, records);
+    EXPECT_EQ(run.sink.proteins_written, records);
 }
 
 TEST_F(ScanRegion, AtMostOneRecordPerRegion)
@@ -132,7 +132,7 @@ TEST_F(ScanRegion, AtMostOneRecordPerRegion)
     // Every M here qualifies with min weight 0; only the first is written.
     // Its window LMKLMKL weighs 376 + 15 + 1 + 449 + 11 + 3 + 333.
     EXPECT_EQ(scan("MKLMKLMKL*"), "> 1 / 1 (10 amino acids long, weight 1188, from position 3)\nMKLMKLMKL*\n\n");
-    EXPECT_EQ(run.proteins_written, 1u);
+    EXPECT_EQ(run.sink.proteins_written, 1u);
 }
 
 TEST_F(ScanRegion, RegionsOfFullCapacity)
@@ -265,7 +265,7 @@ TEST_F(ScanRegion, AgreesWithThePlainRule)
             }
         }
     }
-    EXPECT_EQ(run.proteins_written, expected_count);
+    EXPECT_EQ(run.sink.proteins_written, expected_count);
     // Both outcomes must be common, or the check proves little.
     EXPECT_GT(expected_count, cases / 10);
     EXPECT_LT(expected_count, cases / 2);

@@ -13,14 +13,14 @@
 void fill_codon_meaning(const CodonPair pairs[CODON_CODE_COUNT], CodonMeaning& meaning)
 {
     // Any code from 64 on has an unknown base (or is padding): X, no mark.
-    const CodonPair& unknown = pairs[BASE_N << 6];
+    const CodonPair& unknown = pairs[codon_code(BASE_UNKNOWN, BASE_A, BASE_A)];
     memset(meaning.forward, unknown.forward, sizeof meaning.forward);
     memset(meaning.reverse, unknown.reverse, sizeof meaning.reverse);
     memset(meaning.marks, 0, sizeof meaning.marks);
     memset(meaning.code_count, 0, sizeof meaning.code_count);
     memset(meaning.start_codon, NO_CODON, sizeof meaning.start_codon);
     for (unsigned code = 0; code < 64; ++code) {
-        const CodonPair& pair = pairs[(code >> 4) << 6 | (code >> 2 & 3) << 3 | (code & 3)];
+        const CodonPair& pair = pairs[codon_code_of_short(code)];
         meaning.forward[code] = pair.forward;
         meaning.reverse[code] = pair.reverse;
         const bool is[MARK_KINDS] = {pair.forward == '*', pair.reverse == '*', is_start_letter(pair.forward),
@@ -57,7 +57,7 @@ void pad_codes(uint8_t* codes, uint32_t count)
     memset(codes + count, NO_CODON, padded - count);
 }
 
-void mark_words_portable(const CodonMeaning& meaning, const uint8_t* codes, uint32_t words, MarkedChunk& chunk)
+void mark_words_portable(const CodonMeaning& meaning, const uint8_t* codes, uint32_t words, MarkedSpan& span)
 {
     for (uint32_t w = 0; w < words; ++w) {
         uint64_t bits[MARK_KINDS] = {};
@@ -65,7 +65,7 @@ void mark_words_portable(const CodonMeaning& meaning, const uint8_t* codes, uint
             const unsigned marks = meaning.marks[codes[64 * w + i]];
             for (unsigned kind = 0; kind < MARK_KINDS; ++kind) bits[kind] |= uint64_t{marks >> kind & 1} << i;
         }
-        for (unsigned kind = 0; kind < MARK_KINDS; ++kind) chunk.marks[kind][w] = bits[kind];
+        for (unsigned kind = 0; kind < MARK_KINDS; ++kind) span.marks[kind][w] = bits[kind];
     }
 }
 
@@ -124,7 +124,7 @@ inline uint64_t matches(__m128i codes, const __m128i* values)
 // repeats its first code, one with none compares with NO_CODON).
 constexpr unsigned MOST_STOPS = 4, MOST_STARTS = 8;
 template <unsigned STOPS, unsigned STARTS>
-void mark_words(const CodonMeaning& meaning, const uint8_t* codes, uint32_t words, MarkedChunk& chunk)
+void mark_words(const CodonMeaning& meaning, const uint8_t* codes, uint32_t words, MarkedSpan& span)
 {
     __m128i values[MARK_KINDS][MOST_STARTS];
     for (unsigned kind = 0; kind < MARK_KINDS; ++kind) {
@@ -142,22 +142,22 @@ void mark_words(const CodonMeaning& meaning, const uint8_t* codes, uint32_t word
                 static_cast<uint16_t>(matches<STARTS>(sixteen, values[FORWARD_START])),
                 static_cast<uint16_t>(matches<STARTS>(sixteen, values[REVERSE_START]))};
             for (unsigned kind = 0; kind < MARK_KINDS; ++kind)
-                memcpy(reinterpret_cast<uint16_t*>(&chunk.marks[kind][w]) + quarter, &pieces[kind], 2);
+                memcpy(reinterpret_cast<uint16_t*>(&span.marks[kind][w]) + quarter, &pieces[kind], 2);
         }
     }
 }
 
 template <unsigned STOPS>
 void mark_words_for_starts(unsigned starts, const CodonMeaning& meaning, const uint8_t* codes, uint32_t words,
-                           MarkedChunk& chunk)
+                           MarkedSpan& span)
 {
     switch (starts) {
     case 0:
-    case 1: mark_words<STOPS, 1>(meaning, codes, words, chunk); break;
-    case 2: mark_words<STOPS, 2>(meaning, codes, words, chunk); break;
-    case 3: mark_words<STOPS, 3>(meaning, codes, words, chunk); break;
-    case 4: mark_words<STOPS, 4>(meaning, codes, words, chunk); break;
-    default: mark_words<STOPS, MOST_STARTS>(meaning, codes, words, chunk); break;
+    case 1: mark_words<STOPS, 1>(meaning, codes, words, span); break;
+    case 2: mark_words<STOPS, 2>(meaning, codes, words, span); break;
+    case 3: mark_words<STOPS, 3>(meaning, codes, words, span); break;
+    case 4: mark_words<STOPS, 4>(meaning, codes, words, span); break;
+    default: mark_words<STOPS, MOST_STARTS>(meaning, codes, words, span); break;
     }
 }
 
@@ -166,31 +166,31 @@ void mark_words_for_starts(unsigned starts, const CodonMeaning& meaning, const u
 } // namespace
 
 // The word after the last one reads as no marks.
-static void clear_word_after(MarkedChunk& chunk, uint32_t count)
+static void clear_word_after(MarkedSpan& span, uint32_t count)
 {
-    for (unsigned kind = 0; kind < MARK_KINDS; ++kind) chunk.marks[kind][(count + 63) / 64] = 0;
+    for (unsigned kind = 0; kind < MARK_KINDS; ++kind) span.marks[kind][(count + 63) / 64] = 0;
 }
 
 void mark_codons_portable(const CodonMeaning& meaning, const uint8_t* bases, uint32_t count, unsigned codon,
-                          MarkedChunk& chunk)
+                          MarkedSpan& span)
 {
-    code_bases_portable(bases, count, codon, chunk.codes);
-    pad_codes(chunk.codes, count);
-    mark_words_portable(meaning, chunk.codes, (count + 63) / 64, chunk);
-    clear_word_after(chunk, count);
+    code_bases_portable(bases, count, codon, span.codes);
+    pad_codes(span.codes, count);
+    mark_words_portable(meaning, span.codes, (count + 63) / 64, span);
+    clear_word_after(span, count);
 }
 
 void mark_codons(const CodonMeaning& meaning, const uint8_t* bases, uint32_t count, unsigned codon,
-                 MarkedChunk& chunk)
+                 MarkedSpan& span)
 {
 #ifdef ORFWEIGH_SSE2_MARKS
-    uint8_t* codes = chunk.codes;
-    // The first two codes need the bases before this chunk; the vector loop
+    uint8_t* codes = span.codes;
+    // The first two codes need the bases before this span; the vector loop
     // reads bases[i - 2 .. i + 16) and so stays within bases[0 .. count).
     const uint32_t head = count < 2 ? count : 2;
     code_bases_portable(bases, head, codon, codes);
-    // Most chunks hold known bases only: their codes take fewer steps. Bit 2
-    // of any base read marks an unknown one; then the chunk's codes are made
+    // Most spans hold known bases only: their codes take fewer steps. Bit 2
+    // of any base read marks an unknown one; then the span's codes are made
     // again the long way.
     uint32_t i = head;
     __m128i seen = _mm_set1_epi8(static_cast<char>(head == 2 ? bases[0] | bases[1] : 0));
@@ -207,21 +207,21 @@ void mark_codons(const CodonMeaning& meaning, const uint8_t* bases, uint32_t cou
     // Genetic codes have at most four stop codons and eight start codons; a
     // table with more is marked one code at a time.
     const uint32_t words = (count + 63) / 64;
-    clear_word_after(chunk, count);
+    clear_word_after(span, count);
     const unsigned stops = std::max(meaning.code_count[FORWARD_STOP], meaning.code_count[REVERSE_STOP]);
     const unsigned starts = std::max(meaning.code_count[FORWARD_START], meaning.code_count[REVERSE_START]);
     if (stops > MOST_STOPS || starts > MOST_STARTS) {
-        mark_words_portable(meaning, codes, words, chunk);
+        mark_words_portable(meaning, codes, words, span);
         return;
     }
     switch (stops) {
     case 0:
-    case 1: mark_words_for_starts<1>(starts, meaning, codes, words, chunk); break;
-    case 2: mark_words_for_starts<2>(starts, meaning, codes, words, chunk); break;
-    case 3: mark_words_for_starts<3>(starts, meaning, codes, words, chunk); break;
-    default: mark_words_for_starts<4>(starts, meaning, codes, words, chunk); break;
+    case 1: mark_words_for_starts<1>(starts, meaning, codes, words, span); break;
+    case 2: mark_words_for_starts<2>(starts, meaning, codes, words, span); break;
+    case 3: mark_words_for_starts<3>(starts, meaning, codes, words, span); break;
+    default: mark_words_for_starts<4>(starts, meaning, codes, words, span); break;
     }
 #else
-    mark_codons_portable(meaning, bases, count, codon, chunk);
+    mark_codons_portable(meaning, bases, count, codon, span);
 #endif
 }

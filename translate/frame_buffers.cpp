@@ -5,34 +5,36 @@
 #include "../select/region_scanner.h"
 #include "codon_marks.h"
 #include "genetic_code.h"
+#include "region_tracker.h"
 
-void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill)
+void reset_frame_buffers(Translation& translation, uint32_t capacity, uint32_t fill)
 {
-    run.capacity = capacity;
-    run.forward_fill = fill;
+    translation.capacity = capacity;
+    translation.forward_fill = fill;
     // The codon meanings are derived again only when the codon table has
     // changed: a run of many short records resets its frames at each one.
-    if (!run.meaning_ready || memcmp(run.meaning_source, run.codon_pairs, sizeof run.codon_pairs) != 0) {
-        fill_codon_meaning(run.codon_pairs, run.meaning);
-        memcpy(run.meaning_source, run.codon_pairs, sizeof run.codon_pairs);
-        run.meaning_ready = true;
+    if (!translation.meaning_ready || memcmp(translation.meaning_source, translation.codon_pairs, sizeof translation.codon_pairs) != 0) {
+        fill_codon_meaning(translation.codon_pairs, translation.meaning);
+        memcpy(translation.meaning_source, translation.codon_pairs, sizeof translation.codon_pairs);
+        translation.meaning_ready = true;
+        use_start_codons(*translation.selection, translation.meaning.start_codon);
     }
     for (int frame = 0; frame < 6; ++frame) {
-        run.frames[frame].cursor = frame < 3 ? 0 : fill;
-        run.frames[frame].top = fill;
-        run.frames[frame].skipping = false;
-        run.frames[frame].opened_at_boundary = true;
+        translation.frames[frame].cursor = frame < 3 ? 0 : fill;
+        translation.frames[frame].top = fill;
+        translation.frames[frame].skipping = false;
+        translation.frames[frame].opened_at_boundary = true;
     }
-    run.stretches_ended = 0;
+    translation.stretches_ended = 0;
 }
 
-void close_region(const RunSettings& settings, Run& run, char letter, int frame, uint64_t position)
+void close_region(const RunSettings& settings, Translation& translation, char letter, int frame, uint64_t position)
 {
-    FrameBuffer& buffer = run.frames[frame];
+    FrameBuffer& buffer = translation.frames[frame];
     const bool scan = !buffer.skipping;
     if (buffer.skipping && letter == '*') {
-        run.stretches_ended |= static_cast<uint8_t>(1u << frame);
-        run.stretch_last[frame] = position - 3;
+        translation.stretches_ended |= static_cast<uint8_t>(1u << frame);
+        translation.stretch_last[frame] = position - 3;
     }
     buffer.skipping = false;
     if (frame < 3) {
@@ -41,7 +43,7 @@ void close_region(const RunSettings& settings, Run& run, char letter, int frame,
         if (letter == '*') buffer.slots[buffer.cursor++] = '*';
         const uint32_t length = buffer.cursor;
         if (scan)
-            scan_region(settings, run, frame, position - 3 * uint64_t{length}, buffer.slots, length,
+            scan_region(settings, *translation.selection, frame, position - 3 * uint64_t{length}, buffer.slots, length,
                         buffer.opened_at_boundary);
         buffer.cursor = 0;
         // A stop opens the next region; an end (of the sequence) opens it afresh.
@@ -53,29 +55,29 @@ void close_region(const RunSettings& settings, Run& run, char letter, int frame,
     // dialogue places the region one base below its true place. Its N-terminus
     // is open when an end, not a stop, closes it.
     const uint32_t length = buffer.top - buffer.cursor;
-    const uint64_t below = run.true_positions ? 3 : 1;
+    const uint64_t below = translation.true_positions ? 3 : 1;
     if (scan)
-        scan_region(settings, run, frame, position - 3 * uint64_t{length} - below, buffer.slots + buffer.cursor,
+        scan_region(settings, *translation.selection, frame, position - 3 * uint64_t{length} - below, buffer.slots + buffer.cursor,
                     length, letter != '*');
-    buffer.cursor = buffer.top = run.capacity;
+    buffer.cursor = buffer.top = translation.capacity;
     if (letter == '*') buffer.slots[--buffer.cursor] = '*';
 }
 
-void skip_region(Run& run, int frame)
+void skip_region(Translation& translation, int frame)
 {
-    FrameBuffer& buffer = run.frames[frame];
+    FrameBuffer& buffer = translation.frames[frame];
     buffer.skipping = true;
     buffer.cursor = frame < 3 ? 0 : buffer.top;
 }
 
-uint32_t overflow_free_residues(const Run& run)
+uint32_t overflow_free_residues(const Translation& translation)
 {
     // A forward buffer fills when its cursor reaches the end, a reverse one
     // when its cursor reaches the start.
-    uint32_t room = run.capacity;
+    uint32_t room = translation.capacity;
     for (int frame = 0; frame < 3; ++frame) {
-        const uint32_t forward = run.forward_fill - 1 - run.frames[frame].cursor;
-        const uint32_t reverse = run.frames[frame + 3].cursor - 1;
+        const uint32_t forward = translation.forward_fill - 1 - translation.frames[frame].cursor;
+        const uint32_t reverse = translation.frames[frame + 3].cursor - 1;
         room = forward < room ? forward : room;
         room = reverse < room ? reverse : room;
     }
@@ -92,16 +94,16 @@ bool lazy_translation_applies(const RunSettings& settings)
 #endif
 }
 
-void translate_bases(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count, uint64_t position,
+void translate_bases(const RunSettings& settings, Translation& translation, const uint8_t* bases, size_t count, uint64_t position,
                      unsigned& codon)
 {
     if (lazy_translation_applies(settings))
-        translate_bases_lazy(settings, run, bases, count, position, codon);
+        translate_bases_lazy(settings, translation, bases, count, position, codon);
     else
-        translate_bases_reference(settings, run, bases, count, position, codon);
+        translate_bases_reference(settings, translation, bases, count, position, codon);
 }
 
-void translate_bases_reference(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+void translate_bases_reference(const RunSettings& settings, Translation& translation, const uint8_t* bases, size_t count,
                                uint64_t position, unsigned& codon)
 {
     // The run is unrolled by three, so each of the three steps has a fixed
@@ -110,14 +112,14 @@ void translate_bases_reference(const RunSettings& settings, Run& run, const uint
     const int frame0 = static_cast<int>(position % 3);
     const int frame1 = frame0 == 2 ? 0 : frame0 + 1;
     const int frame2 = frame1 == 2 ? 0 : frame1 + 1;
-    FrameBuffer* frames = run.frames;
+    FrameBuffer* frames = translation.frames;
     char* forward0 = frames[frame0].slots + frames[frame0].cursor;
     char* forward1 = frames[frame1].slots + frames[frame1].cursor;
     char* forward2 = frames[frame2].slots + frames[frame2].cursor;
     char* reverse0 = frames[frame0 + 3].slots + frames[frame0 + 3].cursor;
     char* reverse1 = frames[frame1 + 3].slots + frames[frame1 + 3].cursor;
     char* reverse2 = frames[frame2 + 3].slots + frames[frame2 + 3].cursor;
-    const CodonPair* pairs = run.codon_pairs;
+    const CodonPair* pairs = translation.codon_pairs;
     unsigned code = codon;
 
     // One codon-pair lookup, one store and one cursor step per strand; a stop
@@ -134,12 +136,12 @@ void translate_bases_reference(const RunSettings& settings, Run& run, const uint
             if (pair.forward == '*') {
                 // close_region() stores the stop mark itself.
                 forward_buffer.cursor = static_cast<uint32_t>(forward - 1 - forward_buffer.slots);
-                close_region(settings, run, '*', frame, at);
+                close_region(settings, translation, '*', frame, at);
                 forward = forward_buffer.slots + forward_buffer.cursor;
             }
             if (pair.reverse == '*') {
                 reverse_buffer.cursor = static_cast<uint32_t>(reverse + 1 - reverse_buffer.slots);
-                close_region(settings, run, '*', frame + 3, at);
+                close_region(settings, translation, '*', frame + 3, at);
                 reverse = reverse_buffer.slots + reverse_buffer.cursor;
             }
         }

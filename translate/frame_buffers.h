@@ -6,9 +6,55 @@
 // first, and is lent to the scanner in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "../core/run.h"
+#include "../core/codons.h"
+#include "../core/settings.h"
+#include "../select/region_scanner.h"
+#include "fast_path.h"
+
+struct FrameBuffer {
+    char slots[LONG_REGION_CAPACITY];
+    uint32_t cursor; // forward: one past the content; reverse: first slot of the content
+    uint32_t top;    // reverse: one past the content
+    bool skipping;   // the current region outgrew the buffer and is left out up to its frame's next stop
+    // Forward frames: the current region was opened by the sequence's start
+    // or by an end closing the one before (not by a stop codon), so that the
+    // protein's true start may lie beyond it.
+    bool opened_at_boundary;
+};
+
+// The translation's state: the codon table of the chosen genetic code, the
+// six frames, each holding at most `capacity` slots, the fast path's working
+// state, and the selection that closed regions go to (set by whoever puts
+// the run together).
+struct Translation {
+    CodonPair codon_pairs[CODON_CODE_COUNT];
+    FrameBuffer frames[6];
+    uint32_t capacity;     // slots of a frame in use
+    uint32_t forward_fill; // a forward frame is full when it holds this many slots
+    // Positions passed to the selection: the dialogue's own (a reverse
+    // region's position at its stop codon, end-of-input offsets), or true
+    // coordinates on the record, as the command line writes them.
+    bool true_positions;
+
+    // The fast path's codon meanings, and the codon table they were derived
+    // from; `meaning_ready` is false until they are (a Translation that is
+    // not zeroed must set it so).
+    CodonMeaning meaning;
+    CodonPair meaning_source[CODON_CODE_COUNT];
+    bool meaning_ready;
+    MarkedSpan span;
+
+    // The frames (bit per frame) whose region being left out has ended at a
+    // stop since the caller last looked, and the last base of each before
+    // its stop codon.
+    uint8_t stretches_ended;
+    uint64_t stretch_last[6];
+
+    Selection* selection;
+};
 
 // The letter the main loop hands to every frame at the end of a sequence.
 constexpr char CLOSE_MARKER = '\0';
@@ -19,9 +65,10 @@ constexpr char CLOSE_MARKER = '\0';
 // holds its stop mark too). The dialogue fills its frames to the last slot;
 // the command line keeps one slot for each stop mark, so that the longest
 // region kept is the same on both strands.
-// Also derives the fast path's codon meanings from run.codon_pairs, which
-// must be filled, unless they were derived from the same table before.
-void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill);
+// Also derives the fast path's codon meanings from the codon pairs, which
+// must be filled, unless they were derived from the same table before, and
+// gives the selection their start codons.
+void reset_frame_buffers(Translation& translation, uint32_t capacity, uint32_t fill);
 
 // Hands the current region of `frame` to the scanner and empties the buffer.
 // `letter` is '*' (a stop codon) or CLOSE_MARKER (end of the sequence).
@@ -29,35 +76,35 @@ void reset_frame_buffers(Run& run, uint32_t capacity, uint32_t fill);
 // the end of the sequence, the dialogue passes the number of bases plus one,
 // and the command line the last base of the frame's last codon (forward) or
 // that plus three (reverse). A region being skipped is not scanned; when a
-// stop ends it, the frame is noted in run.stretches_ended.
-void close_region(const RunSettings& settings, Run& run, char letter, int frame, uint64_t position);
+// stop ends it, the frame is noted in stretches_ended.
+void close_region(const RunSettings& settings, Translation& translation, char letter, int frame, uint64_t position);
 
 // Leaves out the rest of the region of `frame`, which has outgrown its
 // buffer, up to the frame's next stop (command line).
-void skip_region(Run& run, int frame);
+void skip_region(Translation& translation, int frame);
 
 // Adds one residue letter, '*' or CLOSE_MARKER to `frame` (0-5). Returns
 // false when the buffer has just filled up: the region is longer than the
 // buffer can hold.
-inline bool add_residue(const RunSettings& settings, Run& run, char letter, int frame, uint64_t position)
+inline bool add_residue(const RunSettings& settings, Translation& translation, char letter, int frame, uint64_t position)
 {
     // '*' and the close marker are the only letters below 'A' (start
     // letters lie above it, some of them above 0x7f).
     if (static_cast<unsigned char>(letter) < 'A') {
-        close_region(settings, run, letter, frame, position);
+        close_region(settings, translation, letter, frame, position);
         return true;
     }
-    FrameBuffer& buffer = run.frames[frame];
+    FrameBuffer& buffer = translation.frames[frame];
     if (frame < 3) {
         buffer.slots[buffer.cursor++] = letter;
-        return buffer.cursor != run.forward_fill;
+        return buffer.cursor != translation.forward_fill;
     }
     buffer.slots[--buffer.cursor] = letter;
     return buffer.cursor != 0;
 }
 
 // How many more residues every frame can take before one of them fills up.
-uint32_t overflow_free_residues(const Run& run);
+uint32_t overflow_free_residues(const Translation& translation);
 
 // Translates a run of base codes that cannot fill any frame (at most
 // 3 * overflow_free_residues() of them): every base completes a codon on each
@@ -66,7 +113,7 @@ uint32_t overflow_free_residues(const Run& run);
 // Every region the run closes is scanned, and its record written, before it
 // returns. Takes the fast path (translate_bases_lazy) when it is built in
 // and the settings allow it, the per-residue loop otherwise.
-void translate_bases(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count, uint64_t position,
+void translate_bases(const RunSettings& settings, Translation& translation, const uint8_t* bases, size_t count, uint64_t position,
                      unsigned& codon);
 
 // Whether translate_bases() takes the fast path under `settings`: it does
@@ -77,27 +124,5 @@ bool lazy_translation_applies(const RunSettings& settings);
 // The per-residue loop: every residue of both strands goes to its frame
 // buffer, and a full region is scanned when its stop arrives. The plain
 // reference the fast path is checked against.
-void translate_bases_reference(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+void translate_bases_reference(const RunSettings& settings, Translation& translation, const uint8_t* bases, size_t count,
                                uint64_t position, unsigned& codon);
-
-// The fast path (translate/region_tracker.cpp): finds the stops in a chunk's
-// codon marks and translates only what the scanner reads. Writes the same
-// records in the same order, and leaves the frame buffers as the per-residue
-// loop does. Requires settings.excluded_count == 0.
-void translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
-                          uint64_t position, unsigned& codon);
-
-// Progress points of a run of bases: after the base at every position that is
-// a multiple of `interval`, once the records of every region closed up to
-// that base are written and none of a later base, `reached` is called with
-// that position. It returns false to end the run of bases there.
-struct BaseMilestones {
-    uint64_t interval;
-    bool (*reached)(uint64_t bases, const Run& run);
-};
-
-// translate_bases_lazy() with progress points, so that a caller who reports
-// progress need not cut its runs of bases at them. Returns false when
-// `reached` ended the run early; the frames are then left as they are.
-bool translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
-                          uint64_t position, unsigned& codon, const BaseMilestones& milestones);

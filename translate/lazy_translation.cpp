@@ -3,18 +3,18 @@
 #include "../select/scan_rule.h"
 #include "codon_marks.h"
 
-void add_codons_to_frame(Run& run, int frame, uint32_t from, uint32_t to)
+void add_codons_to_frame(Translation& translation, int frame, uint32_t from, uint32_t to)
 {
-    FrameBuffer& buffer = run.frames[frame];
-    const uint8_t* codes = run.chunk.codes;
+    FrameBuffer& buffer = translation.frames[frame];
+    const uint8_t* codes = translation.span.codes;
     if (frame < 3) {
-        const char* letters = run.meaning.forward;
+        const char* letters = translation.meaning.forward;
         char* out = buffer.slots + buffer.cursor;
         for (uint32_t j = from; j < to; j += 3) *out++ = letters[codes[j]];
         buffer.cursor = static_cast<uint32_t>(out - buffer.slots);
         return;
     }
-    const char* letters = run.meaning.reverse;
+    const char* letters = translation.meaning.reverse;
     char* out = buffer.slots + buffer.cursor;
     for (uint32_t j = from; j < to; j += 3) *--out = letters[codes[j]];
     buffer.cursor = static_cast<uint32_t>(out - buffer.slots);
@@ -22,16 +22,16 @@ void add_codons_to_frame(Run& run, int frame, uint32_t from, uint32_t to)
 
 namespace {
 
-// A region of a marked chunk, translated as the scanning rule reads it into
-// run.chunk.protein at the same indices. Invariant: letters [low, high) are
+// A region of a marked span, translated as the scanning rule reads it into
+// translation.span.protein at the same indices. Invariant: letters [low, high) are
 // translated; a request that starts beyond `high` leaves the gap out, since
 // the rule never reads before the latest M it has asked for.
 template <bool FORWARD>
 struct StretchRegion {
     uint32_t length;        // residues and the stop mark
     uint32_t residue_count; // length - 1: the stop mark is last
-    uint32_t first;         // forward: chunk index of residue 0; reverse: of the last residue
-    uint32_t stop;          // chunk index of the closing stop
+    uint32_t first;         // forward: span index of residue 0; reverse: of the last residue
+    uint32_t stop;          // span index of the closing stop
     const uint8_t* codes;
     const uint64_t* starts;
     const char* letters;    // by codon code, for this strand
@@ -40,7 +40,7 @@ struct StretchRegion {
     // Such a region lies between two stops.
     static constexpr bool opened_at_boundary = false;
 
-    // The chunk index of residue r.
+    // The span index of residue r.
     uint32_t codon_of(uint32_t r) const { return FORWARD ? first + 3 * r : stop - 3 - 3 * r; }
 
     uint32_t search_start(const RunSettings&) const { return 0; }
@@ -96,7 +96,7 @@ struct StretchRegion {
 // is the stop's less the region's bases, and `below` more on the reverse
 // strand.
 template <bool FORWARD>
-void scan_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
+void scan_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
                   uint64_t stop_position, uint64_t below)
 {
     const uint32_t residues = (stop - from) / 3;
@@ -106,26 +106,26 @@ void scan_stretch(const RunSettings& settings, Run& run, int frame, uint32_t fro
                                   residues,
                                   from,
                                   stop,
-                                  run.chunk.codes,
-                                  run.chunk.marks[FORWARD ? FORWARD_START : REVERSE_START],
-                                  FORWARD ? run.meaning.forward : run.meaning.reverse,
-                                  run.chunk.protein};
-    scan_with_rule(settings, run, frame, stop_position - 3 * uint64_t{length} - below, region);
+                                  translation.span.codes,
+                                  translation.span.marks[FORWARD ? FORWARD_START : REVERSE_START],
+                                  FORWARD ? translation.meaning.forward : translation.meaning.reverse,
+                                  translation.span.protein};
+    scan_with_rule(settings, *translation.selection, frame, stop_position - 3 * uint64_t{length} - below, region);
 }
 
 } // namespace
 
-void scan_forward_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
+void scan_forward_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
                           uint64_t stop_position)
 {
-    scan_stretch<true>(settings, run, frame, from, stop, stop_position, 0);
+    scan_stretch<true>(settings, translation, frame, from, stop, stop_position, 0);
 }
 
-void scan_reverse_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
+void scan_reverse_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
                           uint64_t stop_position)
 {
     // N-terminus first: residue r is the codon at stop - 3 - 3r, and the stop
     // mark of the stop before `from` ends the region. It lies where
     // close_region() places a reverse region.
-    scan_stretch<false>(settings, run, frame, from, stop, stop_position, run.true_positions ? 3 : 1);
+    scan_stretch<false>(settings, translation, frame, from, stop, stop_position, translation.true_positions ? 3 : 1);
 }

@@ -1,7 +1,7 @@
-// Translation on demand: residues of a marked chunk (translate/codon_marks.h)
+// Translation on demand: residues of a marked span (translate/codon_marks.h)
 // are translated only where something reads them.
 //
-// Invariant: a region that closes inside a chunk and began inside it is
+// Invariant: a region that closes inside a span and began inside it is
 // scanned from its first start codon that leaves min_length residues, and
 // only the residues from there to its end are translated; scan_region() sees
 // them at the same places, relative to the region's end, as if the whole
@@ -12,21 +12,21 @@
 
 #include <cstdint>
 
-#include "../core/run.h"
+#include "frame_buffers.h"
 
-// Translates the codons of frame `frame` at chunk indices from, from + 3, ...
+// Translates the codons of frame `frame` at span indices from, from + 3, ...
 // below `to` into the frame's buffer, as the per-residue loop stores them.
-void add_codons_to_frame(Run& run, int frame, uint32_t from, uint32_t to);
+void add_codons_to_frame(Translation& translation, int frame, uint32_t from, uint32_t to);
 
-// Scans a forward region whose residues are the codons at chunk indices from,
+// Scans a forward region whose residues are the codons at span indices from,
 // from + 3, ..., stop - 3 and whose stop codon ends at index `stop`, the base
 // at `stop_position`. No excluded letters may be set.
-void scan_forward_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
+void scan_forward_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
                           uint64_t stop_position);
 
-// Scans a reverse region whose residues are the codons at chunk indices from,
+// Scans a reverse region whose residues are the codons at span indices from,
 // ..., stop - 3 (the codon before `from` in its frame being a stop, which
 // gives the region its end mark) and which the stop at index `stop`, the base
 // at `stop_position`, closes. No excluded letters may be set.
-void scan_reverse_stretch(const RunSettings& settings, Run& run, int frame, uint32_t from, uint32_t stop,
+void scan_reverse_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
                           uint64_t stop_position);

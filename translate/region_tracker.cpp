@@ -1,23 +1,24 @@
 // The fast path of translate_bases(): regions are tracked as a frame and a
-// first codon index over a marked chunk, and translated only on demand.
+// first codon index over a marked span, and translated only on demand.
 //
-// Invariant: between chunks every frame buffer holds exactly what the
+// Invariant: between spans every frame buffer holds exactly what the
 // per-residue loop leaves there (the open region's residues, a reverse
 // region's end mark, the skipping flag), so that add_residue(),
 // close_region(), skip_region() and overflow_free_residues() work on it as
-// before. Within a chunk, next[f] is the index of the first codon of frame f
+// before. Within a span, next[f] is the index of the first codon of frame f
 // not yet in its buffer nor in a closed region. A walk over the stops
 // queues the regions that need work in base order, the forward frame before
 // the reverse one at the same base, as the per-residue loop closes them, and
 // they are handled in that order. The walk visits only the stops that close
 // a region worth scanning, found a word at a time. The first region a frame
-// closes in a chunk may have begun before it: its new residues go to the
+// closes in a span may have begun before it: its new residues go to the
 // buffer and close_region() scans it. Every later one lies wholly in the
-// chunk and is scanned on demand (translate/lazy_translation.h); one without
+// span and is scanned on demand (translate/lazy_translation.h); one without
 // an M that leaves the minimum length cannot hold a protein and is not
 // queued.
+#include "region_tracker.h"
+
 #include "codon_marks.h"
-#include "frame_buffers.h"
 #include "genetic_code.h"
 #include "lazy_translation.h"
 
@@ -32,14 +33,14 @@
 
 namespace {
 
-constexpr BaseMilestones NO_MILESTONES = {0, nullptr};
+constexpr BaseMilestones NO_MILESTONES = {0, nullptr, nullptr};
 
 // Calls milestones.reached for every milestone below `position`; false when
 // one of them ends the run.
-bool pass_milestones(const BaseMilestones& milestones, uint64_t& next_milestone, uint64_t position, const Run& run)
+bool pass_milestones(const BaseMilestones& milestones, uint64_t& next_milestone, uint64_t position)
 {
     for (; next_milestone < position; next_milestone += milestones.interval)
-        if (!milestones.reached(next_milestone, run)) return false;
+        if (!milestones.reached(next_milestone, milestones.context)) return false;
     return true;
 }
 
@@ -65,7 +66,7 @@ inline Lanes shift_up(Lanes a, uint32_t r) { return {{a.s[0] << r, a.s[1] << r}}
 inline Lanes shift_down(Lanes a, uint32_t r) { return {{a.s[0] >> r, a.s[1] >> r}}; }
 #endif
 
-// The scratch arrays of a chunk, each from its word 0. In the pairs word -1
+// The scratch arrays of a span, each from its word 0. In the pairs word -1
 // is always 0, so that nothing moves in from below word 0.
 struct Scratch {
     WordPair* stops;
@@ -75,14 +76,14 @@ struct Scratch {
     uint64_t* wanted[2];
 };
 
-Scratch scratch_of(MarkedChunk& chunk)
+Scratch scratch_of(MarkedSpan& span)
 {
-    for (WordPair* below : {chunk.stops, chunk.stops_near, chunk.stops_spread}) below[0][0] = below[0][1] = 0;
-    return {chunk.stops + 1,
-            chunk.stops_near + 1,
-            chunk.stops_spread + 1,
-            {chunk.starts_kept[0], chunk.starts_kept[1]},
-            {chunk.stops_wanted[0], chunk.stops_wanted[1]}};
+    for (WordPair* below : {span.stops, span.stops_near, span.stops_spread}) below[0][0] = below[0][1] = 0;
+    return {span.stops + 1,
+            span.stops_near + 1,
+            span.stops_spread + 1,
+            {span.starts_kept[0], span.starts_kept[1]},
+            {span.stops_wanted[0], span.stops_wanted[1]}};
 }
 
 // Word w of `words` moved 64 * q + r bases on (towards higher indices), w >= q.
@@ -169,12 +170,12 @@ void mark_stops_after(const uint64_t* stops, const uint64_t* candidates, uint32_
 // the stop before it (reverse), as the marks of mark_near_stops() with reach
 // enough - 3 tell: a reverse M at m needs none at m, a forward one none at
 // m + enough. Other regions cannot give a record and are not scanned.
-void mark_regions_with_starts(const MarkedChunk& chunk, const Scratch& scratch, uint32_t words,
+void mark_regions_with_starts(const MarkedSpan& span, const Scratch& scratch, uint32_t words,
                               uint32_t count, uint32_t enough)
 {
     // A forward M at m is checked at m + enough: the near marks moved down by
-    // enough. Past the chunk's end they count as near, since such an M's next
-    // stop, if the chunk holds it, comes too soon.
+    // enough. Past the span's end they count as near, since such an M's next
+    // stop, if the span holds it, comes too soon.
     uint64_t* const* candidates = scratch.candidates;
     const uint32_t q = enough / 64, r = enough % 64;
     const auto near_or_beyond = [&](uint32_t w) {
@@ -185,26 +186,26 @@ void mark_regions_with_starts(const MarkedChunk& chunk, const Scratch& scratch, 
     for (uint32_t w = 0; w < words; ++w) {
         const uint64_t low = near_or_beyond(w + q);
         const uint64_t near_after = r == 0 ? low : low >> r | near_or_beyond(w + q + 1) << (64 - r);
-        candidates[0][w] = chunk.marks[FORWARD_START][w] & ~near_after;
-        candidates[1][w] = chunk.marks[REVERSE_START][w] & ~scratch.near[w][1];
+        candidates[0][w] = span.marks[FORWARD_START][w] & ~near_after;
+        candidates[1][w] = span.marks[REVERSE_START][w] & ~scratch.near[w][1];
     }
     for (uint32_t s = 0; s < 2; ++s)
-        mark_stops_after(chunk.marks[FORWARD_STOP + s], candidates[s], words, scratch.wanted[s]);
+        mark_stops_after(span.marks[FORWARD_STOP + s], candidates[s], words, scratch.wanted[s]);
 }
 
 // Queues the regions that may hold a protein, in base order, the forward
 // frame first at the same base: those with an M that can begin one, and the
 // first of each frame whatever its region (that region goes through the
 // buffer). Returns the number queued.
-uint32_t queue_regions(MarkedChunk& chunk, uint32_t count, uint32_t phase0, uint32_t enough, uint32_t next[6])
+uint32_t queue_regions(MarkedSpan& span, uint32_t count, uint32_t phase0, uint32_t enough, uint32_t next[6])
 {
     const uint32_t words = (count + 63) / 64;
-    const uint64_t* strand_stops[2] = {chunk.marks[FORWARD_STOP], chunk.marks[REVERSE_STOP]};
-    const Scratch scratch = scratch_of(chunk);
+    const uint64_t* strand_stops[2] = {span.marks[FORWARD_STOP], span.marks[REVERSE_STOP]};
+    const Scratch scratch = scratch_of(span);
     for (uint32_t w = 0; w < words; ++w)
         for (int s = 0; s < 2; ++s) scratch.stops[w][s] = strand_stops[s][w];
     mark_near_stops(scratch, words, count, enough > 3 ? enough - 3 : 0);
-    mark_regions_with_starts(chunk, scratch, words, count, enough);
+    mark_regions_with_starts(span, scratch, words, count, enough);
 
     uint64_t* const* wanted = scratch.wanted;
     uint32_t first[6];
@@ -215,10 +216,10 @@ uint32_t queue_regions(MarkedChunk& chunk, uint32_t count, uint32_t phase0, uint
     }
 
     // Each region begins after the stop before it in its frame, or where the
-    // chunk's codons of the frame begin. A region with an M that can begin a
+    // span's codons of the frame begin. A region with an M that can begin a
     // protein is at least `enough` + 3 bases long, so the search for the stop
     // before starts beyond that.
-    uint64_t* queue = chunk.queue;
+    uint64_t* queue = span.queue;
     uint32_t queued = 0;
     const auto close = [&](uint32_t frame, uint32_t stop) {
         const uint32_t before = stop >= enough + 3 ? last_mark(strand_stops[frame / 3], 0, stop - 3 - enough) : NO_MARK;
@@ -247,11 +248,11 @@ uint32_t queue_regions(MarkedChunk& chunk, uint32_t count, uint32_t phase0, uint
 }
 
 // Returns false when a milestone ended the run.
-bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, uint32_t count, uint64_t position,
+bool track_span(const RunSettings& settings, Translation& translation, const uint8_t* bases, uint32_t count, uint64_t position,
                  unsigned codon, const BaseMilestones& milestones, uint64_t& next_milestone)
 {
-    MarkedChunk& chunk = run.chunk;
-    mark_codons(run.meaning, bases, count, codon, chunk);
+    MarkedSpan& span = translation.span;
+    mark_codons(translation.meaning, bases, count, codon, span);
 
     // The first codon of frames e and e + 3 is the first base whose position
     // is e mod 3.
@@ -260,8 +261,8 @@ bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, ui
     for (uint32_t e = 0; e < 3; ++e) next[e] = next[e + 3] = (e + 3 - phase0) % 3;
 
     const uint32_t enough = settings.min_length > 1 ? 3 * (settings.min_length - 1) : 0;
-    const uint32_t queued = queue_regions(chunk, count, phase0, enough, next);
-    const uint64_t* queue = chunk.queue;
+    const uint32_t queued = queue_regions(span, count, phase0, enough, next);
+    const uint64_t* queue = span.queue;
 
     // The queued regions in order: the first of each frame through its
     // buffer, the others on demand.
@@ -272,34 +273,34 @@ bool track_chunk(const RunSettings& settings, Run& run, const uint8_t* bases, ui
         const int frame = static_cast<int>(queue[k] & 7);
         const uint64_t stop_position = position + stop;
         if (__builtin_expect(next_milestone < stop_position, 0) &&
-            !pass_milestones(milestones, next_milestone, stop_position, run))
+            !pass_milestones(milestones, next_milestone, stop_position))
             return false;
         if (in_buffer[frame]) {
-            add_codons_to_frame(run, frame, from, stop);
-            close_region(settings, run, '*', frame, stop_position);
+            add_codons_to_frame(translation, frame, from, stop);
+            close_region(settings, translation, '*', frame, stop_position);
             in_buffer[frame] = false;
         } else if (frame < 3) {
-            scan_forward_stretch(settings, run, frame, from, stop, stop_position);
+            scan_forward_stretch(settings, translation, frame, from, stop, stop_position);
         } else {
-            scan_reverse_stretch(settings, run, frame, from, stop, stop_position);
+            scan_reverse_stretch(settings, translation, frame, from, stop, stop_position);
         }
     }
     // The open regions' residues go to their buffers.
-    for (int frame = 0; frame < 6; ++frame) add_codons_to_frame(run, frame, next[frame], count);
-    return pass_milestones(milestones, next_milestone, position + count, run);
+    for (int frame = 0; frame < 6; ++frame) add_codons_to_frame(translation, frame, next[frame], count);
+    return pass_milestones(milestones, next_milestone, position + count);
 }
 
 } // namespace
 
-bool translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+bool translate_bases_lazy(const RunSettings& settings, Translation& translation, const uint8_t* bases, size_t count,
                           uint64_t position, unsigned& codon, const BaseMilestones& milestones)
 {
     // The first milestone at or after `position`.
     uint64_t next_milestone = UINT64_MAX;
     if (milestones.interval != 0) next_milestone = (position + milestones.interval - 1) / milestones.interval * milestones.interval;
     while (count > 0) {
-        const uint32_t n = count < CHUNK_BASES ? static_cast<uint32_t>(count) : CHUNK_BASES;
-        if (!track_chunk(settings, run, bases, n, position, codon, milestones, next_milestone)) return false;
+        const uint32_t n = count < SPAN_BASES ? static_cast<uint32_t>(count) : SPAN_BASES;
+        if (!track_span(settings, translation, bases, n, position, codon, milestones, next_milestone)) return false;
         for (uint32_t i = n < 3 ? 0 : n - 3; i < n; ++i) codon = next_codon_code(codon, bases[i]);
         bases += n;
         count -= n;
@@ -308,8 +309,8 @@ bool translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* 
     return true;
 }
 
-void translate_bases_lazy(const RunSettings& settings, Run& run, const uint8_t* bases, size_t count,
+void translate_bases_lazy(const RunSettings& settings, Translation& translation, const uint8_t* bases, size_t count,
                           uint64_t position, unsigned& codon)
 {
-    translate_bases_lazy(settings, run, bases, count, position, codon, NO_MILESTONES);
+    translate_bases_lazy(settings, translation, bases, count, position, codon, NO_MILESTONES);
 }
