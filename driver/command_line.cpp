@@ -11,13 +11,15 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
-#include "../input/sequence_reader.h"
 #include "../output/record_format.h"
 #include "../output/write_behind.h"
 #include "../translate/genetic_code.h"
 #include "../translate/genetic_codes.h"
+#include "input_files.h"
 #include "options.h"
 #include "parallel_run.h"
 #include "progress.h"
@@ -37,7 +39,17 @@ struct Output {
     bool direct = false;        // written in place: a device, FIFO or socket
     int fd = -1;                // the temporary file, when it is written behind
     WriteBehind behind;
+    std::unique_ptr<char[]> buffer; // stdio's buffer for the stream, when it has one of ours
 };
+
+// Gives the stream a large buffer, so that a run writing many records makes
+// few write calls.
+void give_large_buffer(Output& output)
+{
+    constexpr size_t SIZE = size_t{1} << 18;
+    output.buffer.reset(new (std::nothrow) char[SIZE]);
+    if (output.buffer != nullptr) setvbuf(output.stream, output.buffer.get(), _IOFBF, SIZE);
+}
 
 // The temporary file's name for the signal handler, which may not touch a
 // std::string.
@@ -74,11 +86,13 @@ bool output_is_an_input(const CommandLineOptions& options)
 
 int open_output(const CommandLineOptions& options, Output& output)
 {
-    static char buffer[1 << 18];
     output.path = options.output_path;
     if (output.path == nullptr) {
         output.stream = stdout;
-        setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+        give_large_buffer(output);
+        // Standard output outlives the run (it is flushed again at exit):
+        // its buffer stays with it.
+        output.buffer.release();
         return STATUS_NORMAL;
     }
     // An existing output keeps its place behind a symbolic link, and its mode.
@@ -96,7 +110,7 @@ int open_output(const CommandLineOptions& options, Output& output)
         output.direct = true;
         output.stream = fopen(output.target.c_str(), "w");
         if (output.stream == nullptr) return report_open_error(output.path, errno);
-        setvbuf(output.stream, buffer, _IOFBF, sizeof buffer);
+        give_large_buffer(output);
         return STATUS_NORMAL;
     }
     output.temporary = output.target + ".orfweigh-XXXXXX";
@@ -133,7 +147,7 @@ int open_output(const CommandLineOptions& options, Output& output)
         unlink(output.temporary.c_str());
         return report_open_error(output.path, error);
     }
-    setvbuf(output.stream, buffer, _IOFBF, sizeof buffer);
+    give_large_buffer(output);
     return STATUS_NORMAL;
 }
 
@@ -180,58 +194,46 @@ void print_stretch_below_progress(void* progress, const LongStretch& stretch)
     print_long_stretch(stderr, stretch);
 }
 
-// Reads one FILE to its end. Returns STATUS_NORMAL or the status to end with.
-int read_file(const RunSettings& settings, Run& run, RecordNames& names, const char* path, Progress& progress)
+// Reads the FILEs in order on this thread. Returns STATUS_NORMAL or the
+// status to end with.
+int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
 {
-    static SequenceReader reader;
-    if (const char* reason = open_input_file(reader, path); reason != nullptr) {
-        fprintf(stderr, "orfweigh: %s: %s\n", path, reason);
-        return STATUS_BAD_ANSWER;
-    }
-    progress.file_size = known_file_size(path);
-    static RingStart ring;
+    RingStart ring;
     RecordState record;
-    record.file = path;
     record.report_stretch = print_stretch_below_progress;
-    record.report_context = &progress;
+    record.report_context = input.progress;
     record.ring = &ring;
-    uint64_t bases_done = progress.bases_before;
-    int status = STATUS_NORMAL;
     for (;;) {
         const uint8_t* bases = nullptr;
         size_t count = 0;
-        const SequenceEvent event = next_sequence_event(reader, &bases, &count);
-        if (event == SEQUENCE_BASES) {
+        switch (next_input(input, &bases, &count)) {
+        case INPUT_BASES:
             translate_record_bases(settings, run, record, bases, count);
-            bases_done += count;
-            update_progress(progress, bases_done, run.sink.proteins_written, sequence_bytes_consumed(reader));
-            if (run.sink.output_error != 0) break; // the output reports it
-            continue;
-        }
-        if (event == SEQUENCE_RECORD) {
-            // The reader holds the new record's name by now: the record it
-            // ends is closed under the name kept from its start.
-            finish_record(settings, run, record);
-            static char name[SequenceReader::NAME_CAPACITY + 1];
-            static char id[RECORD_ID_CAPACITY];
-            const char* read_name = sequence_record_name(reader);
-            memcpy(name, read_name, strlen(read_name) + 1); // names hold at most NAME_CAPACITY bytes
-            identify_record(names, progress, path, name, id);
-            start_record(run, record, name, id, record_is_circular(settings, sequence_record_marked_circular(reader)));
-            continue;
-        }
-        if (event == SEQUENCE_END) {
-            finish_record(settings, run, record);
+            update_progress(*input.progress, input.bases_done, run.sink.proteins_written, input_bytes_consumed(input));
+            if (run.sink.output_error != 0) { // the output reports it
+                stop_input(input);
+                return STATUS_NORMAL;
+            }
             break;
+        case INPUT_RECORD:
+            // The record it ends is closed under the name kept from its start.
+            finish_record(settings, run, record);
+            identify_input_record(input);
+            record.file = input_file(input);
+            start_record(run, record, input.name, input.id, input.circular);
+            break;
+        case INPUT_FILE_END:
+            finish_record(settings, run, record);
+            if (run.sink.output_error != 0) return STATUS_NORMAL;
+            break;
+        case INPUT_DONE:
+            return STATUS_NORMAL;
+        case INPUT_FAILED:
+            clear_progress(*input.progress);
+            fputs(input.message.c_str(), stderr);
+            return input.status;
         }
-        clear_progress(progress);
-        fprintf(stderr, "orfweigh: %s: %s\n", path, sequence_reader_error(reader));
-        status = STATUS_IO_ERROR;
-        break;
     }
-    progress.bases_before = bases_done;
-    close_sequence_reader(reader);
-    return status;
 }
 
 // The command line as a result records it: without the thread count, in
@@ -279,7 +281,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     run.sink.output = output.stream;
     if (run.sink.format->begin != nullptr) run.sink.format->begin(run.sink, joined_arguments(argc, argv, options).c_str());
 
-    static char standard_input[] = "-";
+    char standard_input[] = "-";
     char* const default_files[] = {standard_input};
     char* const* files = options.file_count > 0 ? options.files : default_files;
     const int file_count = options.file_count > 0 ? options.file_count : 1;
@@ -287,15 +289,18 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     Progress progress;
     start_progress(progress, options.quiet);
     RecordNames names;
+    std::unique_ptr<InputFiles> input(new (std::nothrow) InputFiles);
+    if (input == nullptr) {
+        fprintf(stderr, "orfweigh: %s\n", strerror(ENOMEM));
+        return close_output(output, run, STATUS_IO_ERROR);
+    }
+    start_input(*input, settings, names, progress, files, file_count);
     // Several threads where asked for and to be had; else one.
     int status = options.threads > 1 && run.sink.output_error == 0
-                     ? read_files_in_parallel(settings, run, names, files, file_count, options.threads, progress)
+                     ? read_files_in_parallel(settings, run, *input, options.threads)
                      : -1;
-    if (status < 0) {
-        status = STATUS_NORMAL;
-        for (int i = 0; i < file_count && status == STATUS_NORMAL && run.sink.output_error == 0; ++i)
-            status = read_file(settings, run, names, files[i], progress);
-    }
+    if (status < 0 && run.sink.output_error == 0) status = read_inputs(settings, run, *input);
+    if (status < 0) status = STATUS_NORMAL;
     clear_progress(progress);
     if (status == STATUS_NORMAL && run.long_regions > 0) status = STATUS_OVERFLOW;
     return close_output(output, run, status);

@@ -1,7 +1,5 @@
 #include "record_translation.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -257,11 +255,6 @@ void finish_circular_record(const RunSettings& settings, Run& run, RecordState& 
 
 } // namespace
 
-bool record_is_circular(const RunSettings& settings, bool marked_circular)
-{
-    return settings.topology == TOPOLOGY_CIRCULAR || (settings.topology == TOPOLOGY_AS_MARKED && marked_circular);
-}
-
 void print_long_stretch(FILE* stream, const LongStretch& stretch)
 {
     static const char* const CUT[] = {"", " (cut there by the record's end)", " (cut there by an assembly gap)"};
@@ -362,20 +355,4 @@ void finish_record(const RunSettings& settings, Run& run, RecordState& record)
     }
     release_unknown_run(settings, run, record);
     if (!record.in_gap) close_frames(settings, run, record, record.bases, STRETCH_AT_RECORD_END);
-}
-
-const char* open_input_file(SequenceReader& reader, const char* path)
-{
-    // A folder opens like a file and fails only at the first read; it is a
-    // FILE that cannot be opened, as cat and gzip say.
-    struct stat info;
-    if (strcmp(path, "-") != 0 && stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return strerror(EISDIR);
-    return open_sequence_reader(reader, path) ? nullptr : sequence_reader_error(reader);
-}
-
-uint64_t known_file_size(const char* path)
-{
-    struct stat info;
-    return strcmp(path, "-") != 0 && stat(path, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size)
-                                                                                        : 0;
 }

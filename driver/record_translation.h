@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "run_state.h"
-#include "../input/sequence_reader.h"
 #include "ring_start.h"
 
 // How a stretch left out ends: at a stop codon, or cut by the record's end
@@ -71,9 +70,6 @@ struct RecordState {
     RingStart* ring = nullptr; // a circular record's start; must be set for one
 };
 
-// Whether a record is read as circular: by the settings, or by its header.
-bool record_is_circular(const RunSettings& settings, bool marked_circular);
-
 // A record begins at base 1: every frame is emptied. `name` is the record's
 // name as written, `id` its name in identifiers (driver/record_names.h).
 void start_record(Run& run, RecordState& record, const char* name, const char* id, bool circular = false);
@@ -93,11 +89,3 @@ void translate_record_bases(const RunSettings& settings, Run& run, RecordState& 
 // dialogue, but at true positions; a circular record's regions go on into
 // its start, and the format is told it was circular.
 void finish_record(const RunSettings& settings, Run& run, RecordState& record);
-
-// Opens FILE ('-' is standard input) for `reader`. Returns nullptr, or why it
-// cannot be read: a folder is refused as one, before the reader tries it.
-const char* open_input_file(SequenceReader& reader, const char* path);
-
-// The size in bytes of FILE when it is a regular file, else 0 (unknown), for
-// the progress display's share of the file.
-uint64_t known_file_size(const char* path);

@@ -50,8 +50,12 @@ void write_records(RecordSink& sink)
     sink.buffer.used = 0;
     if (size == 0) return;
     // The record still counts when the write fails: the failure ends the run.
-    if (fwrite(sink.buffer.bytes, 1, size, sink.output) != size && sink.output_error == 0)
+    if (sink.drain != nullptr) {
+        const int error = sink.drain(sink.drain_context, sink.buffer.bytes, size);
+        if (error != 0 && sink.output_error == 0) sink.output_error = error;
+    } else if (fwrite(sink.buffer.bytes, 1, size, sink.output) != size && sink.output_error == 0) {
         sink.output_error = errno != 0 ? errno : EIO;
+    }
 }
 
 namespace {

@@ -82,10 +82,14 @@ struct RecordBuffer {
     size_t used;
 };
 
-// Where records go: the output stream, in which format, the record being
-// written, what was written and the first failure.
+// Where records go: the output stream (or a drain of the owner's), in which
+// format, the record being written, what was written and the first failure.
 struct RecordSink {
     FILE* output;
+    // When set, full buffers go to drain(drain_context, bytes, size) instead
+    // of `output`; it returns 0, or the errno of a failure.
+    int (*drain)(void* context, const char* bytes, size_t size);
+    void* drain_context;
     const RecordFormat* format;
     int output_error;         // errno of the first failed write, or 0
     // Records gather in the buffer and reach the output a buffer at a time;

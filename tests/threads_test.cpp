@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../driver/parallel_run.h"
+#include "../driver/chunk.h"
 #include "../input/base_filter.h"
 #include "../translate/genetic_code.h"
 #include "run_program.h"

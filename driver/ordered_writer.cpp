@@ -1,0 +1,88 @@
+#include "ordered_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+void write_output(OrderedWriter& writer, const char* bytes, size_t size)
+{
+    if (size == 0 || writer.failed.load()) return;
+    if (fwrite(bytes, 1, size, writer.output) != size) {
+        writer.output_error = errno != 0 ? errno : EIO;
+        writer.failed.store(true);
+    }
+}
+
+void wait_for_turn(OrderedWriter& writer, uint64_t number)
+{
+    std::unique_lock<std::mutex> lock(writer.mutex);
+    writer.chunk_written.wait(lock, [&writer, number] { return writer.written == number; });
+}
+
+} // namespace
+
+Chunk* take_free_chunk(OrderedWriter& writer, const void* user)
+{
+    std::unique_lock<std::mutex> lock(writer.mutex);
+    writer.chunk_freed.wait(lock, [&writer] { return !writer.free.empty(); });
+    size_t pick = writer.free.size() - 1;
+    for (size_t i = 0; i < writer.free.size(); ++i)
+        if (writer.free[i]->user == user) pick = i;
+    Chunk* chunk = writer.free[pick];
+    writer.free[pick] = writer.free.back();
+    writer.free.pop_back();
+    chunk->user = user;
+    return chunk;
+}
+
+void hand_out_chunk(OrderedWriter& writer, Chunk& chunk)
+{
+    std::lock_guard<std::mutex> lock(writer.mutex);
+    chunk.number = writer.handed_out++;
+    writer.unwritten.push_back(&chunk);
+}
+
+// The head is checked and `writing` given up under one hold of the lock, so
+// a chunk finished meanwhile is never left behind.
+void finish_chunk(OrderedWriter& writer, Chunk& chunk)
+{
+    std::unique_lock<std::mutex> lock(writer.mutex);
+    chunk.done = true;
+    if (writer.writing) return;
+    writer.writing = true;
+    while (!writer.unwritten.empty() && writer.unwritten.front()->done) {
+        Chunk* head = writer.unwritten.front();
+        lock.unlock();
+        write_output(writer, head->output, head->output_used);
+        // After a failed write the run ends, as on one thread, with the
+        // messages up to it.
+        if (!writer.failed.load()) tell_chunk_stretches(writer.stretch_first, *head, stderr);
+        writer.proteins.fetch_add(head->proteins);
+        lock.lock();
+        writer.long_regions += head->long_regions;
+        writer.unwritten.pop_front();
+        writer.free.push_back(head);
+        ++writer.written;
+        writer.chunk_freed.notify_one();
+        writer.chunk_written.notify_all();
+    }
+    writer.writing = false;
+}
+
+int drain_into_chunk(OrderedWriter& writer, Chunk& chunk, const char* bytes, size_t size)
+{
+    if (!chunk.writes_directly && chunk.output_used + size > CHUNK_OUTPUT_BYTES) {
+        wait_for_turn(writer, chunk.number);
+        write_output(writer, chunk.output, chunk.output_used);
+        chunk.output_used = 0;
+        chunk.writes_directly = true;
+    }
+    if (chunk.writes_directly) {
+        write_output(writer, bytes, size);
+    } else {
+        memcpy(chunk.output + chunk.output_used, bytes, size);
+        chunk.output_used += size;
+    }
+    return 0;
+}
