@@ -194,48 +194,6 @@ void print_stretch_below_progress(void* progress, const LongStretch& stretch)
     print_long_stretch(stderr, stretch);
 }
 
-// Reads the FILEs in order on this thread. Returns STATUS_NORMAL or the
-// status to end with.
-int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
-{
-    RingStart ring;
-    RecordState record;
-    record.report_stretch = print_stretch_below_progress;
-    record.report_context = input.progress;
-    record.ring = &ring;
-    for (;;) {
-        const uint8_t* bases = nullptr;
-        size_t count = 0;
-        switch (next_input(input, &bases, &count)) {
-        case INPUT_BASES:
-            translate_record_bases(settings, run, record, bases, count);
-            update_progress(*input.progress, input.bases_done, run.sink.proteins_written, input_bytes_consumed(input));
-            if (run.sink.output_error != 0) { // the output reports it
-                stop_input(input);
-                return STATUS_NORMAL;
-            }
-            break;
-        case INPUT_RECORD:
-            // The record it ends is closed under the name kept from its start.
-            finish_record(settings, run, record);
-            identify_input_record(input);
-            record.file = input_file(input);
-            start_record(run, record, input.name, input.id, input.circular);
-            break;
-        case INPUT_FILE_END:
-            finish_record(settings, run, record);
-            if (run.sink.output_error != 0) return STATUS_NORMAL;
-            break;
-        case INPUT_DONE:
-            return STATUS_NORMAL;
-        case INPUT_FAILED:
-            clear_progress(*input.progress);
-            fputs(input.message.c_str(), stderr);
-            return input.status;
-        }
-    }
-}
-
 // The command line as a result records it: without the thread count, in
 // whatever form it was given, since it changes nothing in the result.
 std::string joined_arguments(int argc, char** argv, const CommandLineOptions& options)
@@ -304,4 +262,44 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     clear_progress(progress);
     if (status == STATUS_NORMAL && run.long_regions > 0) status = STATUS_OVERFLOW;
     return close_output(output, run, status);
+}
+
+int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
+{
+    RingStart ring;
+    RecordState record;
+    record.report_stretch = print_stretch_below_progress;
+    record.report_context = input.progress;
+    record.ring = &ring;
+    for (;;) {
+        const uint8_t* bases = nullptr;
+        size_t count = 0;
+        switch (next_input(input, &bases, &count)) {
+        case INPUT_BASES:
+            translate_record_bases(settings, run, record, bases, count);
+            update_progress(*input.progress, input.bases_done, run.sink.proteins_written, input_bytes_consumed(input));
+            if (run.sink.output_error != 0) { // the output reports it
+                stop_input(input);
+                return STATUS_NORMAL;
+            }
+            break;
+        case INPUT_RECORD:
+            // The record it ends is closed under the name kept from its start.
+            finish_record(settings, run, record);
+            identify_input_record(input);
+            record.file = input_file(input);
+            start_record(run, record, input.name, input.id, input.circular);
+            break;
+        case INPUT_FILE_END:
+            finish_record(settings, run, record);
+            if (run.sink.output_error != 0) return STATUS_NORMAL;
+            break;
+        case INPUT_DONE:
+            return STATUS_NORMAL;
+        case INPUT_FAILED:
+            clear_progress(*input.progress);
+            fputs(input.message.c_str(), stderr);
+            return input.status;
+        }
+    }
 }

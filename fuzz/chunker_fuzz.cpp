@@ -1,0 +1,177 @@
+// The threads' chunks against one thread: a FASTA text is read once by the
+// single-thread loop and once cut into chunks (of any size down to one
+// base) by the chunker, each chunk translated as a worker does and written
+// by the ordered writer. Both must write the same records and count the
+// same proteins and stretches, with gaps, circular records and start codons
+// of every kind, wherever the chunks' edges fall.
+//
+// Input: byte 0 chooses the settings, bytes 1-2 the chunk size, the rest is
+// the FASTA text.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/chunk_memory.h"
+#include "driver/chunker.h"
+#include "driver/command_line.h"
+#include "driver/ordered_writer.h"
+#include "output/record_format.h"
+#include "translate/genetic_code.h"
+#include "translate/genetic_codes.h"
+
+namespace {
+
+constexpr size_t LARGEST_INPUT = 1 << 17;
+
+// Large: the runs live for the whole process, and each input sets them up.
+Run reference_run;
+Run chunk_run;
+
+RunSettings settings_of(uint8_t choice)
+{
+    RunSettings settings;
+    settings.table_index = choice % 3;
+    settings.min_weight = (choice >> 2 & 1) != 0 ? 300 : 0;
+    settings.max_slides = 1 + (choice >> 3 & 3) * 4;
+    settings.max_distance = 10;
+    settings.min_length = 1 + (choice >> 5 & 1) * 20;
+    settings.first_start_only = (choice >> 6 & 1) != 0;
+    static constexpr uint32_t GAPS[] = {0, 10};
+    settings.gap = GAPS[choice >> 7 & 1];
+    settings.topology = static_cast<uint8_t>((choice >> 3) % 3);
+    return settings;
+}
+
+void prepare(Run& run, FILE* output, uint64_t starts, const RecordFormat* format)
+{
+    connect_run(run);
+    char residues[64];
+    genetic_code_residues(11, residues);
+    fill_codon_pairs(residues, starts, run.translation.codon_pairs);
+    run.translation.true_positions = true;
+    run.sink = RecordSink{};
+    run.sink.output = output;
+    run.sink.format = format;
+    run.sink.gather_records = true;
+    run.long_regions = 0;
+}
+
+Chunk* take(void* writer) { return take_free_chunk(*static_cast<OrderedWriter*>(writer), nullptr); }
+bool output_failed(void* writer) { return static_cast<OrderedWriter*>(writer)->failed.load(); }
+uint64_t proteins(void* writer) { return static_cast<OrderedWriter*>(writer)->proteins.load(); }
+
+// Where the run's records go while it translates a chunk.
+struct ChunkDrain {
+    OrderedWriter* writer;
+    Chunk* chunk;
+};
+int drain(void* context, const char* bytes, size_t size)
+{
+    const ChunkDrain& into = *static_cast<ChunkDrain*>(context);
+    return drain_into_chunk(*into.writer, *into.chunk, bytes, size);
+}
+
+constexpr size_t LARGEST_CHUNK = 4096;
+
+// Reads `input` through the chunker, chunk after chunk, into `output`.
+int read_in_chunks(const RunSettings& settings, Run& run, InputFiles& input, size_t chunk_bases, FILE* output,
+                   uint64_t& long_regions, uint64_t& written)
+{
+    // Two chunks are enough on one thread: one filled while the last is written.
+    static ChunkMemory memory;
+    if (memory.chunks.empty() && !allocate_chunks(memory, 2, LARGEST_CHUNK)) abort();
+    OrderedWriter writer;
+    writer.output = output;
+    for (auto& chunk : memory.chunks) writer.free.push_back(chunk.get());
+    Chunker chunker;
+    if (!start_chunker(chunker, settings, run.translation.codon_pairs, chunk_bases)) abort();
+    ChunkDrain into = {&writer, nullptr};
+    run.sink.drain = drain;
+    run.sink.drain_context = &into;
+    RingStart ring;
+    const ChunkSupply supply = {take, output_failed, proteins, &writer};
+    while (Chunk* chunk = next_chunk(chunker, input, supply)) {
+        hand_out_chunk(writer, *chunk);
+        into.chunk = chunk;
+        translate_chunk(settings, run, ring, *chunk);
+        finish_chunk(writer, *chunk);
+    }
+    long_regions = writer.long_regions;
+    written = writer.proteins.load();
+    return input.status;
+}
+
+std::string read_back(FILE* file)
+{
+    fflush(file);
+    std::string bytes(static_cast<size_t>(ftell(file)), '\0');
+    rewind(file);
+    if (fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) abort();
+    fclose(file);
+    return bytes;
+}
+
+std::string& input_path()
+{
+    static std::string path = [] {
+        char pattern[] = "/tmp/orfweigh-chunker-fuzz-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd < 0) abort();
+        close(fd);
+        return std::string(pattern);
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Stretch messages and notes on repeated names go nowhere; libFuzzer and
+    // the sanitizers write to file descriptor 2 themselves, so they still show.
+    stderr = fopen("/dev/null", "w");
+    if (stderr == nullptr) abort();
+    atexit([] { unlink(input_path().c_str()); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3 || size > LARGEST_INPUT) return -1;
+    const RunSettings settings = settings_of(data[0]);
+    const size_t chunk_bases = 1 + (size_t{data[1]} << 8 | data[2]) % LARGEST_CHUNK;
+    const uint64_t starts = (data[1] & 0x80) != 0 ? ATG_START : ATG_START | ATG_START << 32 | ATG_START << 48 /* ATG, GTG, TTG */;
+    const RecordFormat* format = (data[2] & 1) != 0 ? &GFF3_RECORDS : &TSV_RECORDS;
+    FILE* file = fopen(input_path().c_str(), "wb");
+    if (file == nullptr || fwrite(data + 3, 1, size - 3, file) != size - 3 || fclose(file) != 0) abort();
+    char* files[] = {input_path().data()};
+
+    static InputFiles input;
+    Progress progress;
+
+    FILE* one = tmpfile();
+    prepare(reference_run, one, starts, format);
+    RecordNames names;
+    start_input(input, settings, names, progress, files, 1);
+    const int status = read_inputs(settings, reference_run, input);
+    write_records(reference_run.sink);
+    const std::string expected = read_back(one);
+
+    FILE* many = tmpfile();
+    prepare(chunk_run, many, starts, format);
+    RecordNames chunk_names;
+    progress = Progress{};
+    start_input(input, settings, chunk_names, progress, files, 1);
+    uint64_t long_regions = 0, written = 0;
+    const int chunk_status = read_in_chunks(settings, chunk_run, input, chunk_bases, many, long_regions, written);
+    const std::string got = read_back(many);
+
+    if (chunk_status != status) abort();
+    if (got != expected) abort();
+    if (written != reference_run.sink.proteins_written) abort();
+    if (long_regions != reference_run.long_regions) abort();
+    return 0;
+}
