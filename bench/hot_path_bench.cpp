@@ -111,6 +111,7 @@ void frame_store(benchmark::State& state)
     settings.min_length = REGION_CAPACITY;
     settings.excluded_count = 0;
     fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
+    derive_codon_meaning(run.translation);
     for (auto _ : state) {
         reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
         unsigned codon = 0;

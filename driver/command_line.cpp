@@ -226,6 +226,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     char residues[64];
     genetic_code_residues(options.genetic_code, residues);
     fill_codon_pairs(residues, options.start_codons, run.translation.codon_pairs);
+    derive_codon_meaning(run.translation);
     run.translation.true_positions = true;
     run.sink.format = options.format;
     run.sink.output_error = 0;

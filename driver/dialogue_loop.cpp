@@ -83,6 +83,7 @@ int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& file
     __fsetlocking(stdout, FSETLOCKING_BYCALLER);
     start_base_stream(files.input);
     fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
+    derive_codon_meaning(run.translation);
     reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
     run.translation.true_positions = false;
     run.sink.output = files.output;

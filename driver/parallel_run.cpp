@@ -89,6 +89,7 @@ bool start(Pipeline& pipeline, const Run& run, int threads)
         Run& own = *worker->run;
         connect_run(own);
         memcpy(own.translation.codon_pairs, run.translation.codon_pairs, sizeof own.translation.codon_pairs);
+        derive_codon_meaning(own.translation);
         own.translation.true_positions = run.translation.true_positions;
         own.sink.format = run.sink.format;
         own.sink.output = nullptr;

@@ -22,10 +22,9 @@ struct Run {
 };
 
 // Ties the parts of `run` together; its fields are otherwise left as they
-// are, except that the codon meanings are marked as not yet derived.
+// are.
 inline void connect_run(Run& run)
 {
     run.translation.selection = &run.selection;
-    run.translation.meaning_ready = false;
     run.selection.sink = &run.sink;
 }

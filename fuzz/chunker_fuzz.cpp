@@ -51,6 +51,7 @@ void prepare(Run& run, FILE* output, uint64_t starts, const RecordFormat* format
     char residues[64];
     genetic_code_residues(11, residues);
     fill_codon_pairs(residues, starts, run.translation.codon_pairs);
+    derive_codon_meaning(run.translation);
     run.translation.true_positions = true;
     run.sink = RecordSink{};
     run.sink.output = output;

@@ -84,6 +84,7 @@ Outcome run_bases(Translate translate, const RunSettings& settings, const char r
     connect_run(run);
     static char record_name[] = "seq";
     fill_codon_pairs(residues, feeding.starts, run.translation.codon_pairs);
+    derive_codon_meaning(run.translation);
     reset_frame_buffers(run.translation, feeding.capacity, feeding.command_line ? feeding.capacity - 1 : feeding.capacity);
     run.translation.true_positions = feeding.command_line;
     run.sink.output = tmpfile();
@@ -323,6 +324,7 @@ TEST(LazyTranslation, MilestonesCountTheRecordsWrittenUpToThem)
         // The per-residue loop, in runs that end at every milestone.
         std::vector<std::pair<uint64_t, uint64_t>> expected;
         fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
+        derive_codon_meaning(run.translation);
         reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
         run.translation.true_positions = false;
         run.sink.output = fopen("/dev/null", "w");
@@ -388,7 +390,7 @@ TEST(CodonMarks, VectorPathMatchesPortableOnLongInputs)
     }
     for (const auto& [residues, starts] : sets) {
         fill_codon_pairs(residues.data(), starts, run.translation.codon_pairs);
-        fill_codon_meaning(run.translation.codon_pairs, run.translation.meaning);
+        derive_codon_meaning(run.translation);
         // Chunks of known bases take a shorter way than those with an
         // unknown one: all known, unknown bases anywhere, and one unknown
         // base at each place that matters (the first two, a vector's first
@@ -422,7 +424,7 @@ TEST(CodonMarks, MarkStopsAndStartsOfBothStrands)
     static ::Run run;
     connect_run(run);
     fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
-    fill_codon_meaning(run.translation.codon_pairs, run.translation.meaning);
+    derive_codon_meaning(run.translation);
     // Base codes: A 0, C 1, G 2, T 3, N 4. Before: AC; then T A A G T T A G C A T N A T G
     const std::vector<uint8_t> bases = {3, 0, 0, 2, 3, 3, 0, 2, 1, 0, 3, 4, 0, 3, 2};
     mark_codons(run.translation.meaning, bases.data(), static_cast<uint32_t>(bases.size()), 0 << 6 | 0 << 3 | 1, run.translation.span);

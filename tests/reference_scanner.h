@@ -136,6 +136,7 @@ protected:
     void SetUp() override
     {
         fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
+        derive_codon_meaning(run.translation);
         reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
         run.translation.true_positions = false;
         run.sink.output = tmpfile();

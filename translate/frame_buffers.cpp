@@ -7,18 +7,16 @@
 #include "genetic_code.h"
 #include "region_tracker.h"
 
+void derive_codon_meaning(Translation& translation)
+{
+    fill_codon_meaning(translation.codon_pairs, translation.meaning);
+    use_start_codons(*translation.selection, translation.meaning.start_codon);
+}
+
 void reset_frame_buffers(Translation& translation, uint32_t capacity, uint32_t fill)
 {
     translation.capacity = capacity;
     translation.forward_fill = fill;
-    // The codon meanings are derived again only when the codon table has
-    // changed: a run of many short records resets its frames at each one.
-    if (!translation.meaning_ready || memcmp(translation.meaning_source, translation.codon_pairs, sizeof translation.codon_pairs) != 0) {
-        fill_codon_meaning(translation.codon_pairs, translation.meaning);
-        memcpy(translation.meaning_source, translation.codon_pairs, sizeof translation.codon_pairs);
-        translation.meaning_ready = true;
-        use_start_codons(*translation.selection, translation.meaning.start_codon);
-    }
     for (int frame = 0; frame < 6; ++frame) {
         translation.frames[frame].cursor = frame < 3 ? 0 : fill;
         translation.frames[frame].top = fill;

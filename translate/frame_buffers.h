@@ -39,12 +39,8 @@ struct Translation {
     // coordinates on the record, as the command line writes them.
     bool true_positions;
 
-    // The fast path's codon meanings, and the codon table they were derived
-    // from; `meaning_ready` is false until they are (a Translation that is
-    // not zeroed must set it so).
+    // What the codon table means to the fast path (derive_codon_meaning()).
     CodonMeaning meaning;
-    CodonPair meaning_source[CODON_CODE_COUNT];
-    bool meaning_ready;
     MarkedSpan span;
 
     // The frames (bit per frame) whose region being left out has ended at a
@@ -59,15 +55,17 @@ struct Translation {
 // The letter the main loop hands to every frame at the end of a sequence.
 constexpr char CLOSE_MARKER = '\0';
 
+// Derives what the codon pairs, once filled, mean to the fast path, and gives
+// the selection their start codons: once per run, before the first
+// reset_frame_buffers().
+void derive_codon_meaning(Translation& translation);
+
 // Empties all six buffers for a new sequence: each holds at most `capacity`
 // slots; a forward frame is full at `fill` slots, and so is a reverse frame
 // whose region began at the sequence's start (one that began at a stop
 // holds its stop mark too). The dialogue fills its frames to the last slot;
 // the command line keeps one slot for each stop mark, so that the longest
 // region kept is the same on both strands.
-// Also derives the fast path's codon meanings from the codon pairs, which
-// must be filled, unless they were derived from the same table before, and
-// gives the selection their start codons.
 void reset_frame_buffers(Translation& translation, uint32_t capacity, uint32_t fill);
 
 // Hands the current region of `frame` to the scanner and empties the buffer.
