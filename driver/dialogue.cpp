@@ -158,16 +158,15 @@ bool names_open_file(const char* name, FILE* stream)
 // standard error (through a link, or /dev/stdout) keeps the usual buffer: the
 // way its bytes interleave with the console's depends on buffer sizes.
 // Returns whether it got one.
-bool give_large_buffer(FILE* output)
+bool give_large_buffer(FILE* output, char* buffer, size_t size)
 {
-    static char buffer[1 << 18];
     __fsetlocking(output, FSETLOCKING_BYCALLER); // one thread writes it
     struct stat opened, console;
     if (fstat(fileno(output), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
     for (const int fd : {STDOUT_FILENO, STDERR_FILENO})
         if (fstat(fd, &console) == 0 && console.st_dev == opened.st_dev && console.st_ino == opened.st_ino)
             return false;
-    return setvbuf(output, buffer, _IOFBF, sizeof buffer) == 0;
+    return setvbuf(output, buffer, _IOFBF, size) == 0;
 }
 
 int open_input(DialogueFiles& files)
@@ -219,7 +218,7 @@ int open_output(DialogueFiles& files)
         complain("Could not open output file '%s'\n", output_name);
         return STATUS_BAD_ANSWER;
     }
-    files.output_buffered = give_large_buffer(output_stream);
+    files.output_buffered = give_large_buffer(output_stream, files.output_buffer, sizeof files.output_buffer);
     return STATUS_NORMAL;
 }
 

@@ -17,6 +17,9 @@ struct DialogueFiles {
     bool output_buffered = false; // a plain file of its own, written a large buffer at a time
     char input_name[FILE_NAME_CAPACITY] = {};
     char output_name[FILE_NAME_CAPACITY] = {};
+    // The output's stdio buffer when it is a plain file of its own; it must
+    // outlive the FILE*, which may still be open when the program exits.
+    char output_buffer[1 << 18];
 };
 
 // Prints a message on standard error. Standard output is flushed first, so

@@ -6,10 +6,12 @@
 
 namespace {
 
-// Large (the frames hold the longest region the command line scans), so
-// static: only the pages a run touches take memory.
+// Large (the frames hold the longest region the command line scans, the
+// dialogue's files their output buffer), so static: only the pages a run
+// touches take memory, and the output buffer outlives the output file.
 RunSettings settings;
 Run run;
+DialogueFiles files;
 
 } // namespace
 
@@ -17,7 +19,6 @@ int main(int argc, char** argv)
 {
     connect_run(run);
     if (argc > 1) return run_command_line(argc, argv, settings, run);
-    DialogueFiles files;
     int status = run_dialogue(settings, files);
     if (status == STATUS_NORMAL) status = run_dialogue_loop(settings, run, files);
     return check_standard_output(status);

@@ -93,12 +93,12 @@ const option LONG_OPTIONS[] = {
 // The leading ':' makes a missing value come back as ':' rather than '?'.
 const char SHORT_OPTIONS[] = ":t:w:s:d:l:x:g:o:f:j:qhV";
 
-// "an NCBI genetic code: 1-6, 9-16, ..." for the message on a bad --code.
-const char* known_genetic_codes()
+// "an NCBI genetic code: 1-6, 9-16, ..." for the message on a bad --code,
+// written into text[0 .. size).
+const char* known_genetic_codes(char* text, size_t size)
 {
-    static char text[160];
-    const int prefix = snprintf(text, sizeof text, "an NCBI genetic code: ");
-    genetic_code_numbers_text(text + prefix, sizeof text - static_cast<size_t>(prefix));
+    const int prefix = snprintf(text, size, "an NCBI genetic code: ");
+    genetic_code_numbers_text(text + prefix, size - static_cast<size_t>(prefix));
     return text;
 }
 
@@ -269,8 +269,10 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
                 return refuse(c, optarg, "letters of the twenty amino acids, e.g. W,P,N or WPN");
             break;
         case 'g':
-            if (!parse_number(optarg, 1000, number) || genetic_code_name(static_cast<int>(number)) == nullptr)
-                return refuse(c, optarg, known_genetic_codes());
+            if (!parse_number(optarg, 1000, number) || genetic_code_name(static_cast<int>(number)) == nullptr) {
+                char codes[160];
+                return refuse(c, optarg, known_genetic_codes(codes, sizeof codes));
+            }
             options.genetic_code = static_cast<int>(number);
             break;
         case 'o':

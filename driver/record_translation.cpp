@@ -5,6 +5,7 @@
 
 #include "../input/base_filter.h"
 #include "../output/record_format.h"
+#include "../translate/feed_bases.h"
 #include "../translate/frame_buffers.h"
 #include "../translate/genetic_code.h"
 
@@ -15,13 +16,18 @@ namespace {
 // is left out. The first time, it is counted and its first base noted; it is
 // told once it ends. (A circular record's first regions are left out too,
 // but they are no such stretch: they are read at its end.)
-void leave_out_long_region(Run& run, RecordState& record, int frame, uint64_t position)
+void note_long_region(Run& run, RecordState& record, int frame, uint64_t position)
 {
     if (!run.translation.frames[frame].skipping && record.report_stretch != nullptr) {
         ++run.long_regions;
         // The full frame holds forward_fill codons, the last ending at `position`.
         record.stretch_first[frame] = position + 1 - 3 * uint64_t{run.translation.forward_fill};
     }
+}
+
+void leave_out_long_region(Run& run, RecordState& record, int frame, uint64_t position)
+{
+    note_long_region(run, record, frame, position);
     skip_region(run.translation, frame);
 }
 
@@ -53,6 +59,21 @@ void tell_ended_stretches(Run& run, RecordState& record)
     }
 }
 
+// A frame of the record being fed has filled up at `position`.
+struct FeedingRecord {
+    Run* run;
+    RecordState* record;
+};
+
+void leave_out_while_feeding(void* context, int frame, uint64_t position)
+{
+    FeedingRecord& feeding = *static_cast<FeedingRecord*>(context);
+    // Stretches ended earlier in this feeding are told first: this frame's
+    // may be among them.
+    tell_ended_stretches(*feeding.run, *feeding.record);
+    note_long_region(*feeding.run, *feeding.record, frame, position); // feed_bases() leaves it out
+}
+
 // Translates bases that hold no gap, stops closing their regions.
 void translate_known_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
                            size_t count)
@@ -64,27 +85,12 @@ void translate_known_bases(const RunSettings& settings, Run& run, RecordState& r
         ++record.bases;
         --count;
     }
-    while (count > 0) {
-        const uint64_t position = record.bases + 1;
-        const size_t safe = 3 * size_t{overflow_free_residues(run.translation)};
-        size_t n = count < safe ? count : safe;
-        if (n > 0) {
-            translate_bases(settings, run.translation, bases, n, position, record.codon);
-        } else {
-            // A frame is about to fill: one base at a time, with the checks.
-            n = 1;
-            record.codon = next_codon_code(record.codon, *bases);
-            const int e = static_cast<int>(position % 3);
-            const CodonPair pair = run.translation.codon_pairs[record.codon];
-            if (!add_residue(settings, run.translation, pair.forward, e, position)) leave_out_long_region(run, record, e, position);
-            if (!add_residue(settings, run.translation, pair.reverse, e + 3, position))
-                leave_out_long_region(run, record, e + 3, position);
-        }
-        if (run.translation.stretches_ended != 0) tell_ended_stretches(run, record);
-        bases += n;
-        count -= n;
-        record.bases += n;
-    }
+    if (count == 0) return;
+    FeedingRecord feeding = {&run, &record};
+    const BaseFeed feed = {OVERFLOW_SKIPS, leave_out_while_feeding, &feeding, {0, nullptr, nullptr}, false};
+    feed_bases(settings, run.translation, feed, bases, count, record.bases + 1, record.codon);
+    record.bases += count;
+    if (run.translation.stretches_ended != 0) tell_ended_stretches(run, record);
 }
 
 // Translates the held-back unknown bases: their run was too short for a gap.

@@ -21,6 +21,7 @@
 #include "fresh_run.h"
 #include "output/record_format.h"
 #include "select/region_scanner.h"
+#include "translate/feed_bases.h"
 #include "translate/frame_buffers.h"
 #include "translate/genetic_code.h"
 
@@ -93,6 +94,8 @@ int plain_run(const RunSettings& settings, Run& run, const std::string& bases)
     return STATUS_NORMAL;
 }
 
+bool keep_going(uint64_t, void*) { return true; }
+
 // The bases through the per-residue loop, in runs cut at progress points and
 // base by base near a full buffer, as the dialogue hands them over; returns
 // the status the run must end with.
@@ -104,26 +107,10 @@ int per_residue_run(const RunSettings& settings, Run& run, const std::string& ba
     const uint8_t* next = reinterpret_cast<const uint8_t*>(codes.data());
     reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
     unsigned codon = next_codon_code(next[0], next[1]);
-    uint64_t position = 3;
-    for (size_t i = 2; i < codes.size();) {
-        const uint64_t to_progress = PROGRESS_INTERVAL - (position - 1) % PROGRESS_INTERVAL;
-        const uint64_t safe = 3 * uint64_t{overflow_free_residues(run.translation)};
-        uint64_t count = std::min<uint64_t>(codes.size() - i, to_progress);
-        if (safe > 0) {
-            count = std::min(count, safe);
-            translate_bases_reference(settings, run.translation, next + i, count, position, codon);
-        } else {
-            count = 1;
-            codon = next_codon_code(codon, next[i]);
-            const int e = static_cast<int>(position % 3);
-            const CodonPair pair = run.translation.codon_pairs[codon];
-            if (!add_residue(settings, run.translation, pair.forward, e, position) ||
-                !add_residue(settings, run.translation, pair.reverse, e + 3, position))
-                return STATUS_OVERFLOW;
-        }
-        i += count;
-        position += count;
-    }
+    const BaseFeed feed = {OVERFLOW_STOPS, nullptr, nullptr, {PROGRESS_INTERVAL, keep_going, nullptr}, true};
+    if (feed_bases(settings, run.translation, feed, next + 2, codes.size() - 2, 3, codon) == FEED_OVERFLOW)
+        return STATUS_OVERFLOW;
+    const uint64_t position = codes.size() + 1;
     for (int frame = 0; frame < 6; ++frame) add_residue(settings, run.translation, CLOSE_MARKER, frame, position);
     return STATUS_NORMAL;
 }

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "output/record_format.h"
 #include "translate/codon_marks.h"
+#include "translate/feed_bases.h"
 #include "translate/frame_buffers.h"
 #include "translate/genetic_code.h"
 #include "translate/genetic_codes.h"
@@ -21,13 +22,11 @@
 
 namespace {
 
-using Translate = void (*)(const RunSettings&, Translation&, const uint8_t*, size_t, uint64_t, unsigned&);
-
 // How a driver hands bases over.
 struct Feeding {
     bool command_line;  // true positions, unknown bases, long regions left out; else the dialogue
     uint32_t capacity;  // frame buffer slots (small ones reach the overflow paths quickly)
-    size_t largest_call; // bases per translate_bases() call at most
+    size_t largest_call; // bases per feed_bases() call at most
     uint64_t starts = ATG_START; // the start codons (command line)
 };
 
@@ -75,9 +74,10 @@ std::string frame_state(const Run& run)
     return state;
 }
 
-// Runs `bases` through `translate` as the driver of `feeding` would, with
-// calls of random sizes drawn from `seed`.
-Outcome run_bases(Translate translate, const RunSettings& settings, const char residues[64], const Feeding& feeding,
+// Runs `bases` through feed_bases() (the per-residue loop when `reference`)
+// as the driver of `feeding` would, in calls of random sizes drawn from
+// `seed`.
+Outcome run_bases(bool reference, const RunSettings& settings, const char residues[64], const Feeding& feeding,
                   const std::vector<uint8_t>& bases, uint32_t seed)
 {
     static Run run;
@@ -100,29 +100,15 @@ Outcome run_bases(Translate translate, const RunSettings& settings, const char r
     unsigned codon = 0;
     size_t done = 0;
     for (; done < bases.size() && done < 2; ++done) codon = next_codon_code(codon, bases[done]);
+    // The command line leaves a region that outgrows its buffer out; the
+    // dialogue stops there.
+    const BaseFeed feed = {feeding.command_line ? OVERFLOW_SKIPS : OVERFLOW_STOPS, nullptr, nullptr, {0, nullptr, nullptr},
+                           reference};
     while (done < bases.size()) {
-        const uint64_t position = done + 1;
-        const size_t safe = 3 * size_t{overflow_free_residues(run.translation)};
-        size_t n = std::min({bases.size() - done, safe, size_t{1} + rng() % feeding.largest_call});
-        if (n > 0) {
-            translate(settings, run.translation, bases.data() + done, n, position, codon);
-        } else {
-            n = 1;
-            codon = next_codon_code(codon, bases[done]);
-            const int e = static_cast<int>(position % 3);
-            const CodonPair pair = run.translation.codon_pairs[codon];
-            const bool forward_fits = add_residue(settings, run.translation, pair.forward, e, position);
-            if (!feeding.command_line && !forward_fits) {
-                outcome.status = STATUS_OVERFLOW;
-                break;
-            }
-            if (!forward_fits) skip_region(run.translation, e);
-            const bool reverse_fits = add_residue(settings, run.translation, pair.reverse, e + 3, position);
-            if (!feeding.command_line && !reverse_fits) {
-                outcome.status = STATUS_OVERFLOW;
-                break;
-            }
-            if (!reverse_fits) skip_region(run.translation, e + 3);
+        const size_t n = std::min(bases.size() - done, size_t{1} + rng() % feeding.largest_call);
+        if (feed_bases(settings, run.translation, feed, bases.data() + done, n, done + 1, codon) == FEED_OVERFLOW) {
+            outcome.status = STATUS_OVERFLOW;
+            break;
         }
         done += n;
         outcome.states.push_back(frame_state(run));
@@ -248,8 +234,8 @@ TEST(LazyTranslation, WritesWhatThePerResidueLoopWrites)
             ++seed;
             std::mt19937 rng(seed);
             const std::vector<uint8_t> bases = make_bases(c.kind, c.bases, rng);
-            const Outcome expected = run_bases(translate_bases_reference, settings, residues, c.feeding, bases, seed);
-            const Outcome actual = run_bases(translate_bases_lazy, settings, residues, c.feeding, bases, seed);
+            const Outcome expected = run_bases(true, settings, residues, c.feeding, bases, seed);
+            const Outcome actual = run_bases(false, settings, residues, c.feeding, bases, seed);
             SCOPED_TRACE("case kind " + std::to_string(c.kind) + ", " + std::to_string(c.bases) + " bases, seed " +
                          std::to_string(seed) + ", min length " + std::to_string(settings.min_length));
             EXPECT_EQ(actual.status, expected.status);
@@ -288,8 +274,8 @@ TEST(LazyTranslation, RandomInputsAndSettings)
         if (!command_line)
             for (auto& base : bases) base &= 3;
         const uint32_t seed = rng();
-        const Outcome expected = run_bases(translate_bases_reference, settings, residues, feeding, bases, seed);
-        const Outcome actual = run_bases(translate_bases_lazy, settings, residues, feeding, bases, seed);
+        const Outcome expected = run_bases(true, settings, residues, feeding, bases, seed);
+        const Outcome actual = run_bases(false, settings, residues, feeding, bases, seed);
         SCOPED_TRACE("round " + std::to_string(round));
         EXPECT_EQ(actual.status, expected.status);
         EXPECT_EQ(actual.proteins, expected.proteins);
