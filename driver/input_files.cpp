@@ -10,11 +10,11 @@ namespace {
 // Opens FILE ('-' is standard input). Returns nullptr, or why it cannot be
 // read: a folder opens like a file and fails only at the first read, so it
 // is refused as one first, as cat and gzip do.
-const char* open_input_file(SequenceReader& reader, const char* path)
+const char* open_input_file(SequenceReader& reader, const char* path, bool decompress_ahead)
 {
     struct stat info;
     if (strcmp(path, "-") != 0 && stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return strerror(EISDIR);
-    return open_sequence_reader(reader, path) ? nullptr : sequence_reader_error(reader);
+    return open_sequence_reader(reader, path, decompress_ahead) ? nullptr : sequence_reader_error(reader);
 }
 
 // The size in bytes of FILE when it is a regular file, else 0 (unknown), for
@@ -68,7 +68,7 @@ InputEvent next_input(InputFiles& input, const uint8_t** bases, size_t* count)
             return INPUT_DONE;
         }
         const char* path = input.files[++input.index];
-        if (const char* reason = open_input_file(input.reader, path); reason != nullptr)
+        if (const char* reason = open_input_file(input.reader, path, input.decompress_ahead); reason != nullptr)
             return fail(input, STATUS_BAD_ANSWER, reason);
         input.open = true;
         input.progress->file_size = known_file_size(path);

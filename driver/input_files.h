@@ -29,6 +29,9 @@ struct InputFiles {
     int file_count = 0;
     int index = -1;      // the FILE being read
     bool open = false;
+    // A compressed FILE is decompressed ahead on a thread of its own (one
+    // thread translating), or by whoever reads it (the workers, in turn).
+    bool decompress_ahead = true;
     SequenceReader reader;
     uint64_t bases_done = 0; // bases of every FILE so far, for the progress display
     // The record begun last: whether it is read as circular (at INPUT_RECORD),

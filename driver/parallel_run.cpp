@@ -123,10 +123,17 @@ void finish(Pipeline& pipeline)
 
 int read_files_in_parallel(const RunSettings& settings, Run& run, InputFiles& input, int threads)
 {
+    // The workers decompress in turn as they cut chunks: a decompressing
+    // thread besides them would leave more threads than cores, and they would
+    // wait on it (on two cores and a gzip genome, -j 2 took 12% longer so).
+    input.decompress_ahead = false;
     Pipeline pipeline{settings, input, {}, {}, {}, {}, {}};
     const bool started = start(pipeline, run, threads);
     finish(pipeline);
-    if (!started) return -1;
+    if (!started) {
+        input.decompress_ahead = true; // for the one-thread loop that reads instead
+        return -1;
+    }
     if (input.open) stop_input(input);
     // Everything read before the reading ended is written by now.
     if (input.status != STATUS_NORMAL) {

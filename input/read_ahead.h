@@ -3,12 +3,9 @@
 // translation stand-in behind it runs about 1.6 times as fast this way).
 //
 // The thread fills a ring of twelve fixed blocks from a ByteSource; the
-// reading thread takes them in order and holds one at a time. Twelve hold
-// three chunks' worth of text of the thread pipeline (driver/parallel_run.h),
-// where the decompressor is the longest single piece of work: with three it
-// often stopped, its ring full, while both workers translated (twelve took
-// about 5% off `-j 2 -o FILE` on a gzip genome). Without a thread (not asked
-// for, or none could be started) the same calls read each block on the
+// reading thread takes them in order and holds one at a time. Without a
+// thread (not asked for, as by the thread pipeline, whose workers decompress
+// in turn; or none could be started) the same calls read each block on the
 // caller's thread.
 #pragma once
 

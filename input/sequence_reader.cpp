@@ -333,7 +333,7 @@ int read_end(SequenceReader& reader)
 
 } // namespace
 
-bool open_sequence_reader(SequenceReader& reader, const char* path)
+bool open_sequence_reader(SequenceReader& reader, const char* path, bool decompress_ahead)
 {
     reader.state = READER_START;
     reader.fasta = reader.at_line_start = reader.first_block_checked = reader.name_word_done = false;
@@ -364,7 +364,7 @@ bool open_sequence_reader(SequenceReader& reader, const char* path)
         return true;
     }
     // Plain text is read far faster than it is used; decompression is not.
-    start_read_ahead(reader.ahead, reader.source, byte_source_compressed(reader.source));
+    start_read_ahead(reader.ahead, reader.source, decompress_ahead && byte_source_compressed(reader.source));
     return true;
 }
 

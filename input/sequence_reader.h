@@ -59,8 +59,10 @@ struct SequenceReader {
 };
 
 // Opens `path` ("-" is standard input) and begins reading. Returns false,
-// with sequence_reader_error() telling why, if the file cannot be opened.
-bool open_sequence_reader(SequenceReader& reader, const char* path);
+// with sequence_reader_error() telling why, if the file cannot be opened. A
+// compressed file is decompressed ahead on a thread of its own when
+// `decompress_ahead`, else on the caller's thread as it reads.
+bool open_sequence_reader(SequenceReader& reader, const char* path, bool decompress_ahead = true);
 
 // The next event. SEQUENCE_RECORD: a record begins, named
 // sequence_record_name(). SEQUENCE_BASES: *bases and *count give the next
