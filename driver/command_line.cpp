@@ -134,11 +134,17 @@ int open_output(const CommandLineOptions& options, Output& output)
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask);
-    // Written on a thread of its own where one can be had.
-    output.stream = open_write_behind(output.behind, fd, true);
-    if (output.stream != nullptr) {
-        output.fd = fd;
-        return STATUS_NORMAL;
+    // With one thread translating, written on a thread of its own where one
+    // can be had. With several, the worker that writes the oldest chunk's
+    // records hands them to the kernel itself, while the others translate:
+    // a writing thread besides them would add a copy of every byte and one
+    // thread more than the cores asked for.
+    if (options.threads <= 1) {
+        output.stream = open_write_behind(output.behind, fd, true);
+        if (output.stream != nullptr) {
+            output.fd = fd;
+            return STATUS_NORMAL;
+        }
     }
     output.stream = fdopen(fd, "w");
     if (output.stream == nullptr) {

@@ -1,9 +1,15 @@
 #include "ordered_writer.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
 namespace {
+
+// Every so many bytes the kernel is asked to start writing the file out, so
+// that the sync before it replaces the old file finds little left to do.
+constexpr uint64_t WRITEBACK_STEP = uint64_t{8} << 20;
 
 void write_output(OrderedWriter& writer, const char* bytes, size_t size)
 {
@@ -11,6 +17,15 @@ void write_output(OrderedWriter& writer, const char* bytes, size_t size)
     if (fwrite(bytes, 1, size, writer.output) != size) {
         writer.output_error = errno != 0 ? errno : EIO;
         writer.failed.store(true);
+        return;
+    }
+    writer.offset += size;
+    if (writer.offset - writer.synced >= WRITEBACK_STEP && fflush(writer.output) == 0) {
+        // Only a start; where it does not apply (a pipe, a device) it fails
+        // harmlessly, and errors show in the final sync.
+        sync_file_range(fileno(writer.output), static_cast<off64_t>(writer.synced),
+                        static_cast<off64_t>(writer.offset - writer.synced), SYNC_FILE_RANGE_WRITE);
+        writer.synced = writer.offset;
     }
 }
 

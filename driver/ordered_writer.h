@@ -38,6 +38,10 @@ struct OrderedWriter {
     // The first base of each frame's stretch being left out, as the chunks
     // written so far tell it (only the thread writing uses it).
     uint64_t stretch_first[6] = {};
+    // Bytes written, and up to where the kernel was asked to write them out
+    // (only the thread writing uses them).
+    uint64_t offset = 0;
+    uint64_t synced = 0;
 };
 
 // Takes an empty chunk, waiting until one is free: the one `user` filled

@@ -24,9 +24,8 @@
 #include "../core/huge_pages.h"
 
 struct WriteBehind {
-    // 2 MiB in all, one huge page: on several threads a worker hands over a
-    // chunk's records (a few hundred KiB) at once, and should seldom wait
-    // for the thread while the others keep its core busy.
+    // 2 MiB in all, one huge page: the writer hands over a few hundred KiB
+    // of records at a time and should seldom wait for the thread.
     static constexpr int BUFFERS = 8;
     static constexpr size_t BUFFER_SIZE = size_t{256} << 10;
     static constexpr uint64_t SYNC_STEP = uint64_t{8} << 20;
