@@ -77,9 +77,14 @@ InputEvent next_input(InputFiles& input, const uint8_t** bases, size_t* count)
     case SEQUENCE_BASES:
         input.bases_done += *count;
         return INPUT_BASES;
-    case SEQUENCE_RECORD:
+    case SEQUENCE_RECORD: {
         input.circular = record_is_circular(*input.settings, sequence_record_marked_circular(input.reader));
+        // The next record's name is looked up while this one is read.
+        const char* next_name;
+        size_t length;
+        if (peek_next_record_name(input.reader, &next_name, &length)) prefetch_record_name(*input.names, next_name, length);
         return INPUT_RECORD;
+    }
     case SEQUENCE_END:
         stop_input(input);
         return INPUT_FILE_END;

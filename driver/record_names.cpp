@@ -83,4 +83,10 @@ void identify_record(RecordNames& names, Progress& progress, const char* file, c
             file, name, id);
 }
 
+void prefetch_record_name(const RecordNames& names, const char* name, size_t length)
+{
+    if (names.slots == 0) return;
+    __builtin_prefetch(names.hashes + (static_cast<size_t>(hash_of(name, length)) & (names.slots - 1)), 1);
+}
+
 RecordNames::~RecordNames() { unmap_huge_pages(pages); }

@@ -39,3 +39,8 @@ struct RecordNames {
 // bytes) and notes both as seen. The first time a name repeats in the run,
 // says so on standard error (below the progress line), naming `file`.
 void identify_record(RecordNames& names, Progress& progress, const char* file, const char* name, char* id);
+
+// Starts loading the part of the table that identify_record() will look at
+// for the name name[0 .. length), so that the look finds it in the cache:
+// with millions of short records that look is most of the time per record.
+void prefetch_record_name(const RecordNames& names, const char* name, size_t length);

@@ -333,6 +333,26 @@ int read_end(SequenceReader& reader)
 
 } // namespace
 
+bool peek_next_record_name(const SequenceReader& reader, const char** name, size_t* length)
+{
+    if (!reader.fasta || reader.next == nullptr || reader.next >= reader.end) return false;
+    // A '>' after a line end starts the next header.
+    const uint8_t* at = reader.next;
+    for (;;) {
+        const void* found = memchr(at, '>', static_cast<size_t>(reader.end - at));
+        if (found == nullptr) return false;
+        at = static_cast<const uint8_t*>(found) + 1;
+        if (at - 1 == reader.next || at[-2] == '\n' || at[-2] == '\r') break;
+    }
+    while (at < reader.end && ends_word(*at)) ++at;
+    const uint8_t* word = at;
+    while (at < reader.end && !ends_word(*at) && *at != '\n') ++at;
+    if (at == reader.end || at == word) return false; // cut by the block's end, or no name
+    *name = reinterpret_cast<const char*>(word);
+    *length = static_cast<size_t>(at - word);
+    return true;
+}
+
 bool open_sequence_reader(SequenceReader& reader, const char* path, bool decompress_ahead)
 {
     reader.state = READER_START;

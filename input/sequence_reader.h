@@ -75,6 +75,12 @@ SequenceEvent next_sequence_event(SequenceReader& reader, const uint8_t** bases,
 
 const char* sequence_record_name(const SequenceReader& reader);
 
+// The name of the record after the one begun last, when its header line
+// already lies in the block being read: *name and *length give it, valid
+// until the next call. Only a hint (for prefetching what the name will
+// need); false when the next header is not in sight.
+bool peek_next_record_name(const SequenceReader& reader, const char** name, size_t* length);
+
 // Whether the header of the record begun last marks it circular, as
 // assemblers and databases write it: "circular=true" (Unicycler) or
 // "topology=circular" (NCBI's "[topology=circular]"), in any case, within

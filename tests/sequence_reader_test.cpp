@@ -320,3 +320,41 @@ TEST(sequence_reader, HeaderMarksACircularRecord)
 }
 
 } // namespace
+
+// After each record begins, the peek gives the next record's name while its
+// header lies in the block being read, and nothing it could mistake for one:
+// a '>' inside a line, a header cut by the block's end, the last record.
+TEST(sequence_reader, PeekGivesTheNextRecordsName)
+{
+    // (The first block a plain file gives holds the 64 KiB its format was
+    // told from.)
+    const std::string half = std::string(BLOCK / 4, 'A'), most = std::string(BLOCK / 2 - 10, 'A');
+    struct Case {
+        std::string text;
+        std::vector<std::string> peeks; // after each record begins; "" for none
+    } cases[] = {
+        {">a x\nACGT\n>b\n\n>  c\tdesc\nAC\n", {"b", "c", ""}},
+        {">a\nAC>no\nGT\r\n>b y\r\nAC\r\n", {"b", ""}},
+        {">a\n>b\n>c\n", {"b", "c", ""}},
+        {">a\n" + half + "\n>b\nAC\n", {"b", ""}},
+        {">a\n" + most + "\n>cut_by_the_block_end\nAC\n", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = write_file("peek.fa", c.text);
+        auto reader = std::make_unique<SequenceReader>();
+        ASSERT_TRUE(open_sequence_reader(*reader, path.c_str()));
+        std::vector<std::string> peeks;
+        const uint8_t* bases;
+        size_t count;
+        SequenceEvent event;
+        while ((event = next_sequence_event(*reader, &bases, &count)) != SEQUENCE_END) {
+            ASSERT_NE(event, SEQUENCE_ERROR) << sequence_reader_error(*reader);
+            if (event != SEQUENCE_RECORD) continue;
+            const char* name;
+            size_t length;
+            peeks.push_back(peek_next_record_name(*reader, &name, &length) ? std::string(name, length) : "");
+        }
+        close_sequence_reader(*reader);
+        EXPECT_EQ(peeks, c.peeks) << c.text.substr(0, 60);
+    }
+}
