@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!open_sequence_reader(reader, path.c_str())) abort();
     std::string transcript;
     bool in_record = false;
+    std::string peeked; // the next record's name as peeked, if it was
     SequenceEvent event;
     for (;;) {
         const uint8_t* bases = nullptr;
@@ -91,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (event == SEQUENCE_RECORD) {
             const size_t length = strlen(sequence_record_name(reader));
             if (length == 0 || length > SequenceReader::NAME_CAPACITY) abort();
+            // A peek is only a hint, but one that names another record than
+            // the next would be a fault.
+            if (!peeked.empty() && peeked != sequence_record_name(reader)) abort();
+            const char* next_name;
+            size_t next_length;
+            peeked = peek_next_record_name(reader, &next_name, &next_length) ? std::string(next_name, next_length) : "";
             transcript += std::string(in_record ? "\n" : "") + ">" + sequence_record_name(reader) + ":";
             in_record = true;
         } else if (event == SEQUENCE_BASES) {

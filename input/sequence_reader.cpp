@@ -344,7 +344,8 @@ bool peek_next_record_name(const SequenceReader& reader, const char** name, size
         at = static_cast<const uint8_t*>(found) + 1;
         if (at - 1 == reader.next || at[-2] == '\n' || at[-2] == '\r') break;
     }
-    while (at < reader.end && ends_word(*at)) ++at;
+    // Blanks before the name, within the line (a CR ends it, as an LF does).
+    while (at < reader.end && ends_word(*at) && *at != '\r') ++at;
     const uint8_t* word = at;
     while (at < reader.end && !ends_word(*at) && *at != '\n') ++at;
     if (at == reader.end || at == word) return false; // cut by the block's end, or no name

@@ -336,6 +336,7 @@ TEST(sequence_reader, PeekGivesTheNextRecordsName)
         {">a x\nACGT\n>b\n\n>  c\tdesc\nAC\n", {"b", "c", ""}},
         {">a\nAC>no\nGT\r\n>b y\r\nAC\r\n", {"b", ""}},
         {">a\n>b\n>c\n", {"b", "c", ""}},
+        {">a\n>\rAC\n>\t\r\nAC\n>c\n", {"", "", "c", ""}}, // "unnamed": the line ends before a name
         {">a\n" + half + "\n>b\nAC\n", {"b", ""}},
         {">a\n" + most + "\n>cut_by_the_block_end\nAC\n", {"", ""}},
     };
