@@ -9,7 +9,7 @@
 // of the real output file. Status, base count (from the summary line) and
 // record count must agree too. Then the same bases go through the
 // per-residue loop (translate_bases_reference), fed as the dialogue feeds
-// translate_bases(), and must give the same records again: the program's own
+// them (feed_bases()), and must give the same records again: the program's own
 // run took the fast path whenever no letter was excluded.
 #include <cinttypes>
 #include <cstdint>

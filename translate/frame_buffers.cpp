@@ -5,7 +5,6 @@
 #include "../select/region_scanner.h"
 #include "codon_marks.h"
 #include "genetic_code.h"
-#include "region_tracker.h"
 
 void derive_codon_meaning(Translation& translation)
 {
@@ -90,15 +89,6 @@ bool lazy_translation_applies(const RunSettings& settings)
 #else
     return settings.excluded_count == 0;
 #endif
-}
-
-void translate_bases(const RunSettings& settings, Translation& translation, const uint8_t* bases, size_t count, uint64_t position,
-                     unsigned& codon)
-{
-    if (lazy_translation_applies(settings))
-        translate_bases_lazy(settings, translation, bases, count, position, codon);
-    else
-        translate_bases_reference(settings, translation, bases, count, position, codon);
 }
 
 void translate_bases_reference(const RunSettings& settings, Translation& translation, const uint8_t* bases, size_t count,

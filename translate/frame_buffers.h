@@ -104,23 +104,20 @@ inline bool add_residue(const RunSettings& settings, Translation& translation, c
 // How many more residues every frame can take before one of them fills up.
 uint32_t overflow_free_residues(const Translation& translation);
 
+// Whether feed_bases() (translate/feed_bases.h) takes the fast path under
+// `settings`: it does unless the build leaves it out
+// (ORFWEIGH_REFERENCE_TRANSLATION) or letters are excluded, whose search
+// needs whole regions.
+bool lazy_translation_applies(const RunSettings& settings);
+
 // Translates a run of base codes that cannot fill any frame (at most
 // 3 * overflow_free_residues() of them): every base completes a codon on each
 // strand, and the two residues go to the frames of its phase. `position` is
 // the position of bases[0]; `codon` carries the codon code across calls.
 // Every region the run closes is scanned, and its record written, before it
-// returns. Takes the fast path (translate_bases_lazy) when it is built in
-// and the settings allow it, the per-residue loop otherwise.
-void translate_bases(const RunSettings& settings, Translation& translation, const uint8_t* bases, size_t count, uint64_t position,
-                     unsigned& codon);
-
-// Whether translate_bases() takes the fast path under `settings`: it does
-// unless the build leaves it out (ORFWEIGH_REFERENCE_TRANSLATION) or letters
-// are excluded, whose search needs whole regions.
-bool lazy_translation_applies(const RunSettings& settings);
-
-// The per-residue loop: every residue of both strands goes to its frame
-// buffer, and a full region is scanned when its stop arrives. The plain
-// reference the fast path is checked against.
+// returns. This is the per-residue loop: every residue of both strands goes
+// to its frame buffer, and a full region is scanned when its stop arrives;
+// the plain reference the fast path (translate_bases_lazy) is checked
+// against.
 void translate_bases_reference(const RunSettings& settings, Translation& translation, const uint8_t* bases, size_t count,
                                uint64_t position, unsigned& codon);

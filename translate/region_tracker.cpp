@@ -1,4 +1,4 @@
-// The fast path of translate_bases(): regions are tracked as a frame and a
+// The fast path of feed_bases(): regions are tracked as a frame and a
 // first codon index over a marked span, and translated only on demand.
 //
 // Invariant: between spans every frame buffer holds exactly what the
@@ -32,8 +32,6 @@
 #endif
 
 namespace {
-
-constexpr BaseMilestones NO_MILESTONES = {0, nullptr, nullptr};
 
 // Calls milestones.reached for every milestone below `position`; false when
 // one of them ends the run.
@@ -307,10 +305,4 @@ bool translate_bases_lazy(const RunSettings& settings, Translation& translation,
         position += n;
     }
     return true;
-}
-
-void translate_bases_lazy(const RunSettings& settings, Translation& translation, const uint8_t* bases, size_t count,
-                          uint64_t position, unsigned& codon)
-{
-    translate_bases_lazy(settings, translation, bases, count, position, codon, NO_MILESTONES);
 }

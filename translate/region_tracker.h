@@ -1,4 +1,4 @@
-// The fast path of translate_bases() (translate/frame_buffers.h): finds the
+// The fast path of feed_bases() (translate/feed_bases.h): finds the
 // stops in a span's codon marks and translates only what the scanner reads.
 #pragma once
 
@@ -6,11 +6,6 @@
 #include <cstdint>
 
 #include "frame_buffers.h"
-
-// Writes the same records in the same order as the per-residue loop, and
-// leaves the frame buffers as it does. Requires settings.excluded_count == 0.
-void translate_bases_lazy(const RunSettings& settings, Translation& translation, const uint8_t* bases,
-                          size_t count, uint64_t position, unsigned& codon);
 
 // Progress points of a run of bases: after the base at every position that is
 // a multiple of `interval`, once the records of every region closed up to
@@ -23,8 +18,11 @@ struct BaseMilestones {
     void* context;
 };
 
-// translate_bases_lazy() with progress points, so that a caller who reports
-// progress need not cut its runs of bases at them. Returns false when
-// `reached` ended the run early; the frames are then left as they are.
+// Translates a run of bases as translate_bases_reference() does: writes the
+// same records in the same order, and leaves the frame buffers as it does.
+// Requires settings.excluded_count == 0. Passes the progress points itself
+// (interval 0: none), so that a caller who reports progress need not cut
+// its runs of bases at them. Returns false when `reached` ended the run
+// early; the frames are then left as they are.
 bool translate_bases_lazy(const RunSettings& settings, Translation& translation, const uint8_t* bases,
                           size_t count, uint64_t position, unsigned& codon, const BaseMilestones& milestones);
