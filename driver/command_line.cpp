@@ -234,6 +234,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     fill_codon_pairs(residues, options.start_codons, run.translation.codon_pairs);
     derive_codon_meaning(run.translation);
     run.translation.true_positions = true;
+    run.translation.open_regions_wait = true;
     run.sink.format = options.format;
     run.sink.output_error = 0;
     run.sink.gather_records = true;

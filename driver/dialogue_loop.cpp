@@ -131,6 +131,7 @@ int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& file
     derive_codon_meaning(run.translation);
     reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
     run.translation.true_positions = false;
+    run.translation.open_regions_wait = false;
     run.sink.output = files.output;
     run.sink.format = &DIALOGUE_RECORDS;
     run.sink.output_error = 0;

@@ -91,6 +91,7 @@ bool start(Pipeline& pipeline, const Run& run, int threads)
         memcpy(own.translation.codon_pairs, run.translation.codon_pairs, sizeof own.translation.codon_pairs);
         derive_codon_meaning(own.translation);
         own.translation.true_positions = run.translation.true_positions;
+        own.translation.open_regions_wait = run.translation.open_regions_wait;
         own.sink.format = run.sink.format;
         own.sink.output = nullptr;
         own.sink.drain = drain_worker_records;

@@ -240,6 +240,7 @@ void finish_circular_record(const RunSettings& settings, Run& run, RecordState& 
     }
     release_unknown_run(settings, run, record);
     if (n < 3) return;
+    settle_waiting_regions(run.translation); // the open regions read on in their buffers
     // Each open region reads on past the end, short of its own first base.
     // After a stop across the origin, a frame with no other stop reads all
     // round to it again.

@@ -53,6 +53,7 @@ void prepare(Run& run, FILE* output, uint64_t starts, const RecordFormat* format
     fill_codon_pairs(residues, starts, run.translation.codon_pairs);
     derive_codon_meaning(run.translation);
     run.translation.true_positions = true;
+    run.translation.open_regions_wait = true;
     run.sink = RecordSink{};
     run.sink.output = output;
     run.sink.format = format;

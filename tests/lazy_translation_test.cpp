@@ -87,6 +87,8 @@ Outcome run_bases(bool reference, const RunSettings& settings, const char residu
     derive_codon_meaning(run.translation);
     reset_frame_buffers(run.translation, feeding.capacity, feeding.command_line ? feeding.capacity - 1 : feeding.capacity);
     run.translation.true_positions = feeding.command_line;
+    // The command line's end scans the regions still open in place.
+    run.translation.open_regions_wait = feeding.command_line;
     run.sink.output = tmpfile();
     // TSV shows the evidence of every protein too.
     run.sink.format = feeding.command_line ? &TSV_RECORDS : &DIALOGUE_RECORDS;
@@ -111,6 +113,8 @@ Outcome run_bases(bool reference, const RunSettings& settings, const char residu
             break;
         }
         done += n;
+        if (done == bases.size()) break; // the end closes what waits as it is
+        settle_waiting_regions(run.translation);
         outcome.states.push_back(frame_state(run));
     }
     if (outcome.status == 0 && bases.size() >= 3) {

@@ -22,6 +22,7 @@ FeedEnd feed_bases(const RunSettings& settings, Translation& translation, const 
     const bool lazy = !feed.reference && lazy_translation_applies(settings);
     const uint64_t interval = feed.milestones.interval;
     while (count > 0) {
+        settle_waiting_regions(translation);
         const size_t safe = 3 * size_t{overflow_free_residues(translation)};
         size_t n = count;
         if (lazy && safe > 0) {

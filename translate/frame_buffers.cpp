@@ -5,6 +5,7 @@
 #include "../select/region_scanner.h"
 #include "codon_marks.h"
 #include "genetic_code.h"
+#include "lazy_translation.h"
 
 void derive_codon_meaning(Translation& translation)
 {
@@ -23,10 +24,66 @@ void reset_frame_buffers(Translation& translation, uint32_t capacity, uint32_t f
         translation.frames[frame].opened_at_boundary = true;
     }
     translation.stretches_ended = 0;
+    translation.regions_waiting = false;
 }
+
+void settle_waiting_regions(Translation& translation)
+{
+    if (!translation.regions_waiting) return;
+    translation.regions_waiting = false;
+    for (int frame = 0; frame < 6; ++frame)
+        add_codons_to_frame(translation, frame, translation.waiting_from[frame], translation.waiting_end);
+}
+
+bool holds_no_residues(const Translation& translation, int frame)
+{
+    const FrameBuffer& buffer = translation.frames[frame];
+    if (frame < 3) return buffer.cursor == 0;
+    return buffer.cursor == buffer.top || (buffer.cursor + 1 == buffer.top && buffer.slots[buffer.cursor] == '*');
+}
+
+void restart_region(Translation& translation, int frame, char letter)
+{
+    FrameBuffer& buffer = translation.frames[frame];
+    buffer.skipping = false;
+    if (frame < 3) {
+        buffer.cursor = 0;
+        // A stop opens the next region; an end (of the sequence) opens it afresh.
+        buffer.opened_at_boundary = letter != '*';
+        return;
+    }
+    // The stop that closes a reverse region becomes the end of the next one.
+    buffer.cursor = buffer.top = translation.capacity;
+    if (letter == '*') buffer.slots[--buffer.cursor] = '*';
+}
+
+namespace {
+
+// Closes the waiting region of `frame` at an end, at `position`, scanning it
+// in place when its buffer holds no residues; otherwise, or at a stop, its
+// residues join the buffer first. True when it is closed.
+bool close_waiting_region(const RunSettings& settings, Translation& translation, char letter, int frame,
+                          uint64_t position)
+{
+    FrameBuffer& buffer = translation.frames[frame];
+    const uint32_t from = translation.waiting_from[frame];
+    translation.waiting_from[frame] = translation.waiting_end;
+    if (from >= translation.waiting_end) return false;
+    if (letter == CLOSE_MARKER && !buffer.skipping && holds_no_residues(translation, frame)) {
+        scan_open_stretch(settings, translation, frame, from, translation.waiting_end, position, buffer.opened_at_boundary,
+                          buffer.cursor != buffer.top);
+        restart_region(translation, frame, letter);
+        return true;
+    }
+    add_codons_to_frame(translation, frame, from, translation.waiting_end);
+    return false;
+}
+
+} // namespace
 
 void close_region(const RunSettings& settings, Translation& translation, char letter, int frame, uint64_t position)
 {
+    if (translation.regions_waiting && close_waiting_region(settings, translation, letter, frame, position)) return;
     FrameBuffer& buffer = translation.frames[frame];
     const bool scan = !buffer.skipping;
     if (buffer.skipping && letter == '*') {
@@ -42,9 +99,7 @@ void close_region(const RunSettings& settings, Translation& translation, char le
         if (scan)
             scan_region(settings, *translation.selection, frame, position - 3 * uint64_t{length}, buffer.slots, length,
                         buffer.opened_at_boundary);
-        buffer.cursor = 0;
-        // A stop opens the next region; an end (of the sequence) opens it afresh.
-        buffer.opened_at_boundary = letter != '*';
+        restart_region(translation, frame, letter);
         return;
     }
     // A reverse region ends with the stop mark of the previous stop in its
@@ -56,12 +111,12 @@ void close_region(const RunSettings& settings, Translation& translation, char le
     if (scan)
         scan_region(settings, *translation.selection, frame, position - 3 * uint64_t{length} - below, buffer.slots + buffer.cursor,
                     length, letter != '*');
-    buffer.cursor = buffer.top = translation.capacity;
-    if (letter == '*') buffer.slots[--buffer.cursor] = '*';
+    restart_region(translation, frame, letter);
 }
 
 void skip_region(Translation& translation, int frame)
 {
+    translation.waiting_from[frame] = translation.waiting_end; // left out with the rest
     FrameBuffer& buffer = translation.frames[frame];
     buffer.skipping = true;
     buffer.cursor = frame < 3 ? 0 : buffer.top;

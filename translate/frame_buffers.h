@@ -49,6 +49,18 @@ struct Translation {
     uint8_t stretches_ended;
     uint64_t stretch_last[6];
 
+    // With open_regions_wait (the command line), the regions still open at
+    // the end of a fast-path run stay in the span instead of going to their
+    // buffers, until something needs the buffers: an end that closes such a
+    // region then scans it where it is, which short records gain most from.
+    // Frame f's waiting residues are the codons at span indices
+    // waiting_from[f], + 3, ... below waiting_end (none when waiting_from[f]
+    // >= waiting_end); regions_waiting says whether any frame has some.
+    bool open_regions_wait;
+    bool regions_waiting;
+    uint32_t waiting_from[6];
+    uint32_t waiting_end;
+
     Selection* selection;
 };
 
@@ -67,6 +79,19 @@ void derive_codon_meaning(Translation& translation);
 // the command line keeps one slot for each stop mark, so that the longest
 // region kept is the same on both strands.
 void reset_frame_buffers(Translation& translation, uint32_t capacity, uint32_t fill);
+
+// Moves every frame's waiting residues into its buffer; anything that reads or
+// adds to a buffer other than through close_region() and skip_region() needs
+// this first after a fast-path run.
+void settle_waiting_regions(Translation& translation);
+
+// Whether the region of `frame` so far holds no residues (a reverse one may
+// hold the stop mark it began with).
+bool holds_no_residues(const Translation& translation, int frame);
+
+// Empties the buffer of `frame` as closing its region with `letter` does,
+// without scanning it: for a region the fast path has scanned in place.
+void restart_region(Translation& translation, int frame, char letter);
 
 // Hands the current region of `frame` to the scanner and empties the buffer.
 // `letter` is '*' (a stop codon) or CLOSE_MARKER (end of the sequence).

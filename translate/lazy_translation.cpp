@@ -28,17 +28,17 @@ namespace {
 // the rule never reads before the latest M it has asked for.
 template <bool FORWARD>
 struct StretchRegion {
-    uint32_t length;        // residues and the stop mark
-    uint32_t residue_count; // length - 1: the stop mark is last
+    uint32_t length;        // residues, and the stop mark if there is one
+    uint32_t residue_count;
     uint32_t first;         // forward: span index of residue 0; reverse: of the last residue
-    uint32_t stop;          // span index of the closing stop
+    uint32_t stop;          // span index of the closing stop, or where one would end after the last codon
     const uint8_t* codes;
     const uint64_t* starts;
     const char* letters;    // by codon code, for this strand
     char* out;
+    bool opened_at_boundary;
+    bool has_mark;          // a stop mark follows the residues
     uint32_t low = 0, high = 0;
-    // Such a region lies between two stops.
-    static constexpr bool opened_at_boundary = false;
 
     // The span index of residue r.
     uint32_t codon_of(uint32_t r) const { return FORWARD ? first + 3 * r : stop - 3 - 3 * r; }
@@ -74,7 +74,7 @@ struct StretchRegion {
             }
             for (; r < end; ++r, code += step) out[r] = letters[*code];
         }
-        if (to > residue_count && from <= residue_count) out[residue_count] = '*';
+        if (has_mark && to > residue_count && from <= residue_count) out[residue_count] = '*';
     }
 
     const char* residues(uint32_t from, uint32_t to)
@@ -92,15 +92,15 @@ struct StretchRegion {
     }
 };
 
-// Scans the stretch of codons from `from` up to the stop at `stop`. Its place
-// is the stop's less the region's bases, and `below` more on the reverse
-// strand.
+// Scans the stretch of codons from `from` up to the stop at `stop` as a
+// region placed at `position_base`; `has_mark`: a stop mark follows its
+// residues.
 template <bool FORWARD>
 void scan_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
-                  uint64_t stop_position, uint64_t below)
+                  uint64_t position_base, bool has_mark, bool opened_at_boundary)
 {
     const uint32_t residues = (stop - from) / 3;
-    const uint32_t length = residues + 1;
+    const uint32_t length = residues + (has_mark ? 1 : 0);
     if (length < settings.min_length || residues == 0) return;
     StretchRegion<FORWARD> region{length,
                                   residues,
@@ -109,23 +109,49 @@ void scan_stretch(const RunSettings& settings, Translation& translation, int fra
                                   translation.span.codes,
                                   translation.span.marks[FORWARD ? FORWARD_START : REVERSE_START],
                                   FORWARD ? translation.meaning.forward : translation.meaning.reverse,
-                                  translation.span.protein};
-    scan_with_rule(settings, *translation.selection, frame, stop_position - 3 * uint64_t{length} - below, region);
+                                  translation.span.protein,
+                                  opened_at_boundary,
+                                  has_mark};
+    scan_with_rule(settings, *translation.selection, frame, position_base, region);
+}
+
+// Where close_region() places a reverse region of `length` letters that the
+// stop or the end at `position` closes.
+uint64_t reverse_base(const Translation& translation, uint64_t position, uint32_t length)
+{
+    return position - 3 * uint64_t{length} - (translation.true_positions ? 3 : 1);
 }
 
 } // namespace
 
 void scan_forward_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
-                          uint64_t stop_position)
+                          uint64_t stop_position, bool opened_at_boundary)
 {
-    scan_stretch<true>(settings, translation, frame, from, stop, stop_position, 0);
+    const uint32_t length = (stop - from) / 3 + 1;
+    scan_stretch<true>(settings, translation, frame, from, stop, stop_position - 3 * uint64_t{length}, true,
+                       opened_at_boundary);
 }
 
 void scan_reverse_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
-                          uint64_t stop_position)
+                          uint64_t stop_position, bool has_mark)
 {
     // N-terminus first: residue r is the codon at stop - 3 - 3r, and the stop
-    // mark of the stop before `from` ends the region. It lies where
-    // close_region() places a reverse region.
-    scan_stretch<false>(settings, translation, frame, from, stop, stop_position, translation.true_positions ? 3 : 1);
+    // mark of the stop before `from`, if there is one, ends the region.
+    const uint32_t length = (stop - from) / 3 + (has_mark ? 1 : 0);
+    scan_stretch<false>(settings, translation, frame, from, stop, reverse_base(translation, stop_position, length),
+                        has_mark, false);
+}
+
+void scan_open_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t end,
+                       uint64_t position, bool opened_at_boundary, bool has_mark)
+{
+    const uint32_t residues = (end - from + 2) / 3;
+    const uint32_t stop = from + 3 * residues; // where a stop after the last codon would end
+    if (frame < 3) {
+        scan_stretch<true>(settings, translation, frame, from, stop, position - 3 * uint64_t{residues}, false,
+                           opened_at_boundary);
+        return;
+    }
+    scan_stretch<false>(settings, translation, frame, from, stop,
+                        reverse_base(translation, position, residues + (has_mark ? 1 : 0)), has_mark, true);
 }

@@ -20,13 +20,23 @@ void add_codons_to_frame(Translation& translation, int frame, uint32_t from, uin
 
 // Scans a forward region whose residues are the codons at span indices from,
 // from + 3, ..., stop - 3 and whose stop codon ends at index `stop`, the base
-// at `stop_position`. No excluded letters may be set.
+// at `stop_position`; `opened_at_boundary` as for a frame buffer. No excluded
+// letters may be set.
 void scan_forward_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
-                          uint64_t stop_position);
+                          uint64_t stop_position, bool opened_at_boundary);
 
 // Scans a reverse region whose residues are the codons at span indices from,
-// ..., stop - 3 (the codon before `from` in its frame being a stop, which
-// gives the region its end mark) and which the stop at index `stop`, the base
-// at `stop_position`, closes. No excluded letters may be set.
+// ..., stop - 3 and which the stop at index `stop`, the base at
+// `stop_position`, closes. `has_mark`: the codon before `from` in its frame
+// is a stop, whose mark ends the region (else the region began at the
+// sequence's start). No excluded letters may be set.
 void scan_reverse_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
-                          uint64_t stop_position);
+                          uint64_t stop_position, bool has_mark);
+
+// Scans the region of `frame` whose residues are the codons at span indices
+// from, from + 3, ... below `end`, as close_region() scans a region that an
+// end closes at `position`: `opened_at_boundary` for a forward frame,
+// `has_mark` (the stop mark before it) for a reverse one. No excluded
+// letters may be set.
+void scan_open_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t end,
+                       uint64_t position, bool opened_at_boundary, bool has_mark);

@@ -11,11 +11,14 @@
 // the reverse one at the same base, as the per-residue loop closes them, and
 // they are handled in that order. The walk visits only the stops that close
 // a region worth scanning, found a word at a time. The first region a frame
-// closes in a span may have begun before it: its new residues go to the
-// buffer and close_region() scans it. Every later one lies wholly in the
-// span and is scanned on demand (translate/lazy_translation.h); one without
-// an M that leaves the minimum length cannot hold a protein and is not
-// queued.
+// closes in a span may have begun before it: if its buffer holds residues,
+// the new ones join them and close_region() scans it. Every other region
+// lies wholly in the span and is scanned on demand
+// (translate/lazy_translation.h); one without an M that leaves the minimum
+// length cannot hold a protein and is not queued. The regions open at the
+// span's end go to their buffers, or wait in the span when the translation
+// lets them (Translation::open_regions_wait), so that a record's end that
+// comes before the next span scans them in place.
 #include "region_tracker.h"
 
 #include "codon_marks.h"
@@ -250,6 +253,7 @@ bool track_span(const RunSettings& settings, Translation& translation, const uin
                  unsigned codon, const BaseMilestones& milestones, uint64_t& next_milestone)
 {
     MarkedSpan& span = translation.span;
+    settle_waiting_regions(translation); // their codes are about to be replaced
     mark_codons(translation.meaning, bases, count, codon, span);
 
     // The first codon of frames e and e + 3 is the first base whose position
@@ -263,8 +267,9 @@ bool track_span(const RunSettings& settings, Translation& translation, const uin
     const uint64_t* queue = span.queue;
 
     // The queued regions in order: the first of each frame through its
-    // buffer, the others on demand.
-    bool in_buffer[6] = {true, true, true, true, true, true};
+    // buffer, unless the buffer holds none of its residues, the others on
+    // demand.
+    bool first_of_frame[6] = {true, true, true, true, true, true};
     for (uint32_t k = 0; k < queued; ++k) {
         const uint32_t stop = static_cast<uint32_t>(queue[k] >> 32),
                        from = static_cast<uint32_t>(queue[k]) >> 3;
@@ -273,18 +278,32 @@ bool track_span(const RunSettings& settings, Translation& translation, const uin
         if (__builtin_expect(next_milestone < stop_position, 0) &&
             !pass_milestones(milestones, next_milestone, stop_position))
             return false;
-        if (in_buffer[frame]) {
-            add_codons_to_frame(translation, frame, from, stop);
-            close_region(settings, translation, '*', frame, stop_position);
-            in_buffer[frame] = false;
-        } else if (frame < 3) {
-            scan_forward_stretch(settings, translation, frame, from, stop, stop_position);
-        } else {
-            scan_reverse_stretch(settings, translation, frame, from, stop, stop_position);
+        bool opened_at_boundary = false, has_mark = true;
+        if (first_of_frame[frame]) {
+            first_of_frame[frame] = false;
+            const FrameBuffer& buffer = translation.frames[frame];
+            if (buffer.skipping || !holds_no_residues(translation, frame)) {
+                add_codons_to_frame(translation, frame, from, stop);
+                close_region(settings, translation, '*', frame, stop_position);
+                continue;
+            }
+            opened_at_boundary = buffer.opened_at_boundary;
+            has_mark = buffer.cursor != buffer.top;
+            restart_region(translation, frame, '*');
         }
+        if (frame < 3)
+            scan_forward_stretch(settings, translation, frame, from, stop, stop_position, opened_at_boundary);
+        else
+            scan_reverse_stretch(settings, translation, frame, from, stop, stop_position, has_mark);
     }
-    // The open regions' residues go to their buffers.
-    for (int frame = 0; frame < 6; ++frame) add_codons_to_frame(translation, frame, next[frame], count);
+    // The open regions' residues go to their buffers, or wait in the span.
+    if (translation.open_regions_wait) {
+        for (int frame = 0; frame < 6; ++frame) translation.waiting_from[frame] = next[frame];
+        translation.waiting_end = count;
+        translation.regions_waiting = true;
+    } else {
+        for (int frame = 0; frame < 6; ++frame) add_codons_to_frame(translation, frame, next[frame], count);
+    }
     return pass_milestones(milestones, next_milestone, position + count);
 }
 
