@@ -254,8 +254,11 @@ int finish_header(SequenceReader& reader)
         reader.name[reader.name_length] = 0;
     }
     reader.description[reader.description_length] = 0;
-    reader.marked_circular = strcasestr(reader.description, "circular=true") != nullptr ||
-                             strcasestr(reader.description, "topology=circular") != nullptr;
+    // Both marks hold an '=': most descriptions (or none) are passed over by
+    // one memchr.
+    reader.marked_circular = memchr(reader.description, '=', reader.description_length) != nullptr &&
+                             (strcasestr(reader.description, "circular=true") != nullptr ||
+                              strcasestr(reader.description, "topology=circular") != nullptr);
     reader.description_length = 0;
     return begin_record(reader);
 }
