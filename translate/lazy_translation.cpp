@@ -124,19 +124,34 @@ uint64_t reverse_base(const Translation& translation, uint64_t position, uint32_
 
 } // namespace
 
-void scan_forward_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
-                          uint64_t stop_position, bool opened_at_boundary)
+// The regions between two stops are most of the scanning: their scans are
+// built whole, with the rule inlined and the region's ends known.
+__attribute__((flatten)) void scan_forward_stretch(const RunSettings& settings, Translation& translation, int frame,
+                                                   uint32_t from, uint32_t stop, uint64_t stop_position)
 {
     const uint32_t length = (stop - from) / 3 + 1;
-    scan_stretch<true>(settings, translation, frame, from, stop, stop_position - 3 * uint64_t{length}, true,
-                       opened_at_boundary);
+    scan_stretch<true>(settings, translation, frame, from, stop, stop_position - 3 * uint64_t{length}, true, false);
 }
 
-void scan_reverse_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
-                          uint64_t stop_position, bool has_mark)
+__attribute__((flatten)) void scan_reverse_stretch(const RunSettings& settings, Translation& translation, int frame,
+                                                   uint32_t from, uint32_t stop, uint64_t stop_position)
 {
     // N-terminus first: residue r is the codon at stop - 3 - 3r, and the stop
-    // mark of the stop before `from`, if there is one, ends the region.
+    // mark of the stop before `from` ends the region.
+    const uint32_t length = (stop - from) / 3 + 1;
+    scan_stretch<false>(settings, translation, frame, from, stop, reverse_base(translation, stop_position, length), true,
+                        false);
+}
+
+void scan_first_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
+                        uint64_t stop_position, bool opened_at_boundary, bool has_mark)
+{
+    if (frame < 3) {
+        const uint32_t length = (stop - from) / 3 + 1;
+        scan_stretch<true>(settings, translation, frame, from, stop, stop_position - 3 * uint64_t{length}, true,
+                           opened_at_boundary);
+        return;
+    }
     const uint32_t length = (stop - from) / 3 + (has_mark ? 1 : 0);
     scan_stretch<false>(settings, translation, frame, from, stop, reverse_base(translation, stop_position, length),
                         has_mark, false);

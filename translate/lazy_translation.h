@@ -20,18 +20,24 @@ void add_codons_to_frame(Translation& translation, int frame, uint32_t from, uin
 
 // Scans a forward region whose residues are the codons at span indices from,
 // from + 3, ..., stop - 3 and whose stop codon ends at index `stop`, the base
-// at `stop_position`; `opened_at_boundary` as for a frame buffer. No excluded
+// at `stop_position`; the stop before it in its frame opened it. No excluded
 // letters may be set.
 void scan_forward_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
-                          uint64_t stop_position, bool opened_at_boundary);
+                          uint64_t stop_position);
 
 // Scans a reverse region whose residues are the codons at span indices from,
-// ..., stop - 3 and which the stop at index `stop`, the base at
-// `stop_position`, closes. `has_mark`: the codon before `from` in its frame
-// is a stop, whose mark ends the region (else the region began at the
-// sequence's start). No excluded letters may be set.
+// ..., stop - 3 (the codon before `from` in its frame being a stop, which
+// gives the region its end mark) and which the stop at index `stop`, the base
+// at `stop_position`, closes. No excluded letters may be set.
 void scan_reverse_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
-                          uint64_t stop_position, bool has_mark);
+                          uint64_t stop_position);
+
+// Scans the region of either strand as above whose frame's buffer holds
+// none of its residues and which may have begun before `from`: at the
+// sequence's start (a forward region `opened_at_boundary`, a reverse one
+// without `has_mark`) or at a stop before the span.
+void scan_first_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
+                        uint64_t stop_position, bool opened_at_boundary, bool has_mark);
 
 // Scans the region of `frame` whose residues are the codons at span indices
 // from, from + 3, ... below `end`, as close_region() scans a region that an

@@ -278,23 +278,22 @@ bool track_span(const RunSettings& settings, Translation& translation, const uin
         if (__builtin_expect(next_milestone < stop_position, 0) &&
             !pass_milestones(milestones, next_milestone, stop_position))
             return false;
-        bool opened_at_boundary = false, has_mark = true;
         if (first_of_frame[frame]) {
             first_of_frame[frame] = false;
             const FrameBuffer& buffer = translation.frames[frame];
             if (buffer.skipping || !holds_no_residues(translation, frame)) {
                 add_codons_to_frame(translation, frame, from, stop);
                 close_region(settings, translation, '*', frame, stop_position);
-                continue;
+            } else {
+                const bool opened_at_boundary = buffer.opened_at_boundary, has_mark = buffer.cursor != buffer.top;
+                restart_region(translation, frame, '*');
+                scan_first_stretch(settings, translation, frame, from, stop, stop_position, opened_at_boundary, has_mark);
             }
-            opened_at_boundary = buffer.opened_at_boundary;
-            has_mark = buffer.cursor != buffer.top;
-            restart_region(translation, frame, '*');
+        } else if (frame < 3) {
+            scan_forward_stretch(settings, translation, frame, from, stop, stop_position);
+        } else {
+            scan_reverse_stretch(settings, translation, frame, from, stop, stop_position);
         }
-        if (frame < 3)
-            scan_forward_stretch(settings, translation, frame, from, stop, stop_position, opened_at_boundary);
-        else
-            scan_reverse_stretch(settings, translation, frame, from, stop, stop_position, has_mark);
     }
     // The open regions' residues go to their buffers, or wait in the span.
     if (translation.open_regions_wait) {
