@@ -179,6 +179,23 @@ bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
     return false;
 }
 
+// check_letters() for a run whose codes are known: the codes are exactly its
+// letters in order, and a run of them without BASE_UNKNOWN has no letter but
+// A, C, G, T and U, so only their number counts. A run with unknown codes
+// (N or another letter) is counted from its bytes.
+bool check_run_letters(SequenceReader& reader, const uint8_t* bytes, size_t length, const uint8_t* codes,
+                       size_t count)
+{
+    if (reader.letters >= PROTEIN_CHECK_LETTERS) return true;
+    const size_t wanted = PROTEIN_CHECK_LETTERS - reader.letters;
+    const size_t judged = count < wanted ? count : wanted;
+    if (memchr(codes, BASE_UNKNOWN, judged) != nullptr) return check_letters(reader, bytes, length);
+    reader.letters += static_cast<uint32_t>(judged);
+    if (reader.letters < PROTEIN_CHECK_LETTERS || !looks_like_protein(reader)) return true;
+    fail(reader, "record '%s' looks like protein, not nucleotide sequence", reader.name);
+    return false;
+}
+
 // Ends the current record, if any; false (with the error set) when it was
 // too short to judge earlier and looks like protein.
 bool end_record(SequenceReader& reader)
@@ -315,9 +332,9 @@ int read_sequence(SequenceReader& reader, const uint8_t** bases, size_t* count)
             }
         }
     const size_t length = static_cast<size_t>(stop - reader.next);
-    if (!check_letters(reader, reader.next, length)) return SEQUENCE_ERROR;
     uint8_t* codes = length <= reader.out_room ? reader.out : reader.codes;
     *count = filter_bases(SEQUENCE_BASE_CODES, reader.next, length, codes);
+    if (!check_run_letters(reader, reader.next, length, codes, *count)) return SEQUENCE_ERROR;
     *bases = codes;
     reader.at_line_start = is_line_end(stop[-1]);
     reader.next = stop;
