@@ -72,7 +72,12 @@ void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, Chu
         }
         run.sink.format = format;
         run.sink.proteins_written = 0;
-        if (chunk.has_ring) ring = chunk.ring;
+        if (chunk.has_ring) {
+            // The chunker kept the ring's start up to the ring's end, this
+            // chunk's bases among them: none is to be kept again.
+            ring = chunk.ring;
+            ring.complete = true;
+        }
     }
     record.report_stretch = keep_stretch;
     record.report_context = &chunk;

@@ -3,7 +3,8 @@
 // base) by the chunker, each chunk translated as a worker does and written
 // by the ordered writer. Both must write the same records and count the
 // same proteins and stretches, with gaps, circular records and start codons
-// of every kind, wherever the chunks' edges fall.
+// of every kind, wherever the chunks' edges fall; the one thread closes
+// records from the frame buffers, the chunks scan them in place.
 //
 // Input: byte 0 chooses the settings, bytes 1-2 the chunk size, the rest is
 // the FASTA text.
@@ -45,7 +46,10 @@ RunSettings settings_of(uint8_t choice)
     return settings;
 }
 
-void prepare(Run& run, FILE* output, uint64_t starts, const RecordFormat* format)
+// `regions_wait`: the regions open at a record's end are scanned in place
+// (what the command line does) rather than from their buffers; one thread
+// does it the other way, so that either is checked against the other too.
+void prepare(Run& run, FILE* output, uint64_t starts, const RecordFormat* format, bool regions_wait)
 {
     connect_run(run);
     char residues[64];
@@ -53,7 +57,7 @@ void prepare(Run& run, FILE* output, uint64_t starts, const RecordFormat* format
     fill_codon_pairs(residues, starts, run.translation.codon_pairs);
     derive_codon_meaning(run.translation);
     run.translation.true_positions = true;
-    run.translation.open_regions_wait = true;
+    run.translation.open_regions_wait = regions_wait;
     run.sink = RecordSink{};
     run.sink.output = output;
     run.sink.format = format;
@@ -155,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Progress progress;
 
     FILE* one = tmpfile();
-    prepare(reference_run, one, starts, format);
+    prepare(reference_run, one, starts, format, false);
     RecordNames names;
     start_input(input, settings, names, progress, files, 1);
     const int status = read_inputs(settings, reference_run, input);
@@ -163,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string expected = read_back(one);
 
     FILE* many = tmpfile();
-    prepare(chunk_run, many, starts, format);
+    prepare(chunk_run, many, starts, format, true);
     RecordNames chunk_names;
     progress = Progress{};
     start_input(input, settings, chunk_names, progress, files, 1);

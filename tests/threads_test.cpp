@@ -181,6 +181,25 @@ std::string rings()
     return text;
 }
 
+// Short rings in which some frames have no stop but one across the origin:
+// their regions read all round the ring from the chunk that ends it (the
+// first from a failing input of the chunker's fuzz target).
+std::string rings_read_round()
+{
+    std::string text = record("found circular=true",
+                              "TAGCTGGAACCTTGCACGGCGCGGTTTAACGGCACCTGAGCGGAGCCTACCACACGTTTCCcircarlTTTATCAACCAATCCTTFFFFT");
+    for (size_t codons = 20; codons < 26; ++codons) {
+        // TAG across the origin, then M K and L all round to it again; and
+        // the same on the reverse strand.
+        const std::string forward = "AGATGAAA" + stop_free(codons) + "T";
+        std::string reverse(forward.rbegin(), forward.rend());
+        for (char& base : reverse) base = "TGCA"[std::string("ACGT").find(base)];
+        text += record("forward" + std::to_string(codons) + " circular=true", forward) +
+                record("reverse" + std::to_string(codons) + " circular=true", reverse);
+    }
+    return text;
+}
+
 // A ring whose region across the origin outgrows the frames: M K and L to
 // the end, L again from the start, over the limit together; the start is
 // kept up to its limit.
@@ -250,6 +269,9 @@ const ThreadCase THREAD_CASES[] = {
     {"ScaffoldsGapHundred", scaffolds, with(PERMISSIVE, {"--gap", "100", "-f", "gff3"}), {"1", "99", "100", "5000"}, 0},
     {"RingsAsMarked", rings, with(PERMISSIVE, {"-f", "gff3"}), {"1", "2", "3", "7", "64", "301", "1000"}, 0},
     {"RingsAllCircular", rings, with(PERMISSIVE, {"--circular", "--gap", "5"}), {"1", "3", "299", "4096"}, 0},
+    // A short ring's start is kept whole when a frame has no stop, and read
+    // all round by the worker that ends the ring.
+    {"RingsReadRound", rings_read_round, with(PERMISSIVE, {"--gap", "0", "-f", "tsv"}), {"1", "7", "40", "64", "89"}, 0},
     {"LongRing", long_ring, PERMISSIVE, {"1000000", "3000013", ""}, 3},
     {"ScaffoldsReadThrough", scaffolds, with(PERMISSIVE, {"--gap", "0"}), {"1", "7", "1000"}, 0},
 };
