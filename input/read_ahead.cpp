@@ -6,12 +6,12 @@
 
 // The members of a bgzip file between the file and the blocks handed out,
 // in file order: member i at members[i % COUNT], its raw bytes at raw[i %
-// COUNT]. Its inflated bytes go to their place in the output, in `ring`
-// (the twelve blocks; a member that runs past the ring's end goes on into
-// the spare room behind it and is moved to its start).
+// COUNT]. Its inflated bytes go to their place in the output, in the ring
+// of the read-ahead's twelve blocks (a member that runs past the ring's end
+// is inflated into `wrapped` and copied to both ends).
 struct MemberQueue {
-    static constexpr int COUNT = 24; // 1.5 MiB of raw members: all the ring can take
-    static constexpr size_t RING = ReadAhead::SLOTS * ReadAhead::SLOT_SIZE;
+    static constexpr int COUNT = 12; // 768 KiB of members raw, half of the ring inflated
+    static constexpr size_t RING = sizeof ReadAhead::slots;
     enum State : uint8_t {
         WAITING,     // taken from the file, not yet inflated
         INFLATING,   // on some thread
@@ -38,7 +38,7 @@ struct MemberQueue {
     Member members[COUNT];
     MemberInflater inflater;   // the reading thread's own
     uint8_t spare[ByteSource::INPUT_SIZE];
-    uint8_t ring[RING + BGZF_MEMBER_MAX];
+    uint8_t wrapped[BGZF_MEMBER_MAX];
     uint8_t raw[COUNT][BGZF_MEMBER_MAX];
 };
 
@@ -71,16 +71,22 @@ void* fill_slots(void* argument)
     }
 }
 
+// The twelve blocks as one ring of bytes.
+uint8_t* ring(ReadAhead& ahead) { return reinterpret_cast<uint8_t*>(ahead.slots); }
+
 // Inflates member `index` on the calling thread, which has claimed it.
-bool inflate_in_place(MemberQueue& queue, uint64_t index, MemberInflater& inflater)
+bool inflate_in_place(ReadAhead& ahead, uint64_t index, MemberInflater& inflater)
 {
+    MemberQueue& queue = *ahead.members;
     const MemberQueue::Member& member = queue.members[index % MemberQueue::COUNT];
+    const uint8_t* raw = queue.raw[index % MemberQueue::COUNT];
     const size_t at = member.output_start % MemberQueue::RING;
-    if (!inflate_member(inflater, queue.raw[index % MemberQueue::COUNT], member.raw_size, queue.ring + at,
-                        member.output_size))
-        return false;
-    if (at + member.output_size > MemberQueue::RING)
-        memcpy(queue.ring, queue.ring + MemberQueue::RING, at + member.output_size - MemberQueue::RING);
+    if (at + member.output_size <= MemberQueue::RING)
+        return inflate_member(inflater, raw, member.raw_size, ring(ahead) + at, member.output_size);
+    if (!inflate_member(inflater, raw, member.raw_size, queue.wrapped, member.output_size)) return false;
+    const size_t before_end = MemberQueue::RING - at;
+    memcpy(ring(ahead) + at, queue.wrapped, before_end);
+    memcpy(ring(ahead), queue.wrapped + before_end, member.output_size - before_end);
     return true;
 }
 
@@ -104,7 +110,7 @@ bool inflate_next(ReadAhead& ahead, std::unique_lock<std::mutex>& lock, MemberIn
     uint64_t index;
     if (!claim_member(queue, &index)) return false;
     lock.unlock();
-    const bool inflated = inflate_in_place(queue, index, inflater);
+    const bool inflated = inflate_in_place(ahead, index, inflater);
     lock.lock();
     queue.members[index % MemberQueue::COUNT].state = inflated ? MemberQueue::INFLATED : MemberQueue::FOR_DECODER;
     --queue.inflating;
@@ -196,7 +202,7 @@ size_t next_shared_block(ReadAhead& ahead, const uint8_t** block)
         ahead.holding = false;
     }
     const uint64_t start = ahead.emptied * ReadAhead::SLOT_SIZE;
-    uint8_t* window = queue.ring + (ahead.emptied % ReadAhead::SLOTS) * ReadAhead::SLOT_SIZE;
+    uint8_t* window = ahead.slots[ahead.emptied % ReadAhead::SLOTS];
     while (!queue.decoding) {
         take_members(ahead, lock);
         if (queue.output_ready >= start + ReadAhead::SLOT_SIZE) break;
