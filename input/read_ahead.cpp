@@ -215,7 +215,8 @@ size_t next_shared_block(ReadAhead& ahead, const uint8_t** block)
             begin_decoding(ahead, lock);
             break;
         }
-        // Inflated here when no other thread has begun it; else wait for it.
+        // The next member no thread has begun is inflated here; when none
+        // waits, the thread inflating the one needed is waited for.
         if (!inflate_next(ahead, lock, queue.inflater)) ahead.changed.wait(lock);
     }
     size_t size = queue.output_ready > start ? static_cast<size_t>(queue.output_ready - start) : 0;
