@@ -101,8 +101,8 @@ MemberRead read_bgzf_member(ByteSource& source, uint8_t* raw, size_t* size, uint
 // members taken that it is to decode itself, copying up to `count` of them
 // `into` at each call; `spare` (INPUT_SIZE bytes) keeps meanwhile the bytes
 // read from the file but not yet taken. The decoder then reads the file in
-// the same blocks as if it had read every byte itself: what it makes of a
-// damaged member does not depend on who read the members before it.
+// the same blocks as if it had read every byte itself, so that it finds
+// damage at the same place.
 void resume_decoding(ByteSource& source, bool after_member, uint32_t last_output,
                      size_t (*replay)(void* context, uint8_t* into, size_t count), void* replay_context,
                      uint64_t replay_size, uint8_t* spare);
