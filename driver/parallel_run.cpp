@@ -60,8 +60,10 @@ std::unique_lock<std::mutex> lock_input(Worker& worker)
     Pipeline& pipeline = *worker.pipeline;
     std::unique_lock<std::mutex> lock(pipeline.input_mutex, std::try_to_lock);
     while (!lock.owns_lock()) {
-        if (!inflate_waiting_input(pipeline.input, worker.inflater)) lock.lock();
-        else lock.try_lock();
+        if (inflate_waiting_input(pipeline.input, worker.inflater))
+            lock.try_lock();
+        else
+            lock.lock();
     }
     return lock;
 }
@@ -141,9 +143,10 @@ void finish(Pipeline& pipeline)
 
 int read_files_in_parallel(const RunSettings& settings, Run& run, InputFiles& input, int threads)
 {
-    // The workers decompress in turn as they cut chunks: a decompressing
-    // thread besides them would leave more threads than cores, and they would
-    // wait on it (on two cores and a gzip genome, -j 2 took 12% longer so).
+    // The workers decompress in turn as they cut chunks (a bgzip input's
+    // members, any worker while another cuts): a decompressing thread besides
+    // them would leave more threads than cores, and they would wait on it (on
+    // two cores and a gzip genome, -j 2 took 12% longer so).
     input.decompression = DECOMPRESS_SHARED;
     Pipeline pipeline{settings, input, {}, {}, {}, {}, {}};
     const bool started = start(pipeline, run, threads);

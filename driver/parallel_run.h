@@ -17,10 +17,10 @@
 // N x 26 MiB, whatever the input. Only what is used is touched, but in huge
 // pages where the system has them (chunk_memory.h): a chunk's bases and
 // output room share one 2 MiB page, resident whole once used, so two threads
-// take 10 to 14 MiB. The kept start of a circular record (ring_start.h) comes on top,
-// once per worker and once per chunk that ends a record begun in an earlier
-// chunk: a few hundred bytes on real sequence, at most RING_START_LIMIT bytes
-// each.
+// take 10 to 14 MiB. The kept start of a circular record (ring_start.h)
+// comes on top, once per worker and once per chunk that ends a record begun
+// in an earlier chunk: a few hundred bytes on real sequence, at most
+// RING_START_LIMIT bytes each.
 #pragma once
 
 #include "input_files.h"

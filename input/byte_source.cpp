@@ -373,7 +373,8 @@ bool inflate_whole(const uint8_t* raw, size_t size, uint8_t* out, size_t out_siz
         const bool past = made == out_size;
         uint8_t* to = past ? &beyond : out + made;
         size_t step_used = 0, step_made = 0;
-        const int result = step(raw + used, size - used, to, past ? 1 : out_size - made, step_used, step_made);
+        const int result =
+            step(raw + used, size - used, to, past ? 1 : out_size - made, step_used, step_made);
         if (result < 0 || (past && step_made > 0)) return false;
         used += step_used;
         made += step_made;
@@ -468,7 +469,8 @@ MemberRead read_bgzf_member(ByteSource& source, uint8_t* raw, size_t* size, uint
     const uint8_t* header = source.input + source.input_next;
     static const uint8_t BGZF_HEADER[] = {0x1f, 0x8b, 8, 4};
     static const uint8_t BC_FIELD[] = {6, 0, 'B', 'C', 2, 0};
-    if (memcmp(header, BGZF_HEADER, sizeof BGZF_HEADER) != 0 || memcmp(header + 10, BC_FIELD, sizeof BC_FIELD) != 0)
+    if (memcmp(header, BGZF_HEADER, sizeof BGZF_HEADER) != 0 ||
+        memcmp(header + 10, BC_FIELD, sizeof BC_FIELD) != 0)
         return MEMBER_NONE;
     const size_t length = (header[16] | static_cast<size_t>(header[17]) << 8) + 1;
     if (length < HEADER + TRAILER) return MEMBER_NONE;
@@ -524,45 +526,48 @@ bool start_member_inflater(MemberInflater& inflater, GzipInflater kind)
 
 void end_member_inflater(MemberInflater& inflater)
 {
-    if (inflater.ready && !inflater.use_isal) inflateEnd(std::launder(reinterpret_cast<z_stream*>(inflater.decoder)));
+    if (inflater.ready && !inflater.use_isal)
+        inflateEnd(std::launder(reinterpret_cast<z_stream*>(inflater.decoder)));
     inflater.ready = false;
 }
 
 bool inflate_member(MemberInflater& inflater, const uint8_t* raw, size_t size, uint8_t* out, size_t out_size)
 {
     if (!inflater.ready) return false;
-    // Each step: -1 on an error, 1 once the member has ended, else 0.
+    // Each step gives -1 on an error, 1 once the member has ended, else 0.
 #if defined(ORFWEIGH_HAVE_ISAL)
     if (inflater.use_isal) {
         inflate_state& state = *std::launder(reinterpret_cast<inflate_state*>(inflater.decoder));
         isal_inflate_reset(&state);
         state.crc_flag = ISAL_GZIP;
-        return inflate_whole(raw, size, out, out_size,
-                             [&](const uint8_t* in, size_t in_length, uint8_t* to, size_t room, size_t& used, size_t& made) {
-                                 state.next_in = const_cast<uint8_t*>(in);
-                                 state.avail_in = static_cast<uint32_t>(in_length);
-                                 state.next_out = to;
-                                 state.avail_out = static_cast<uint32_t>(room);
-                                 const int status = isal_inflate(&state);
-                                 used = in_length - state.avail_in;
-                                 made = room - state.avail_out;
-                                 if (status < 0) return -1;
-                                 return state.block_state == ISAL_BLOCK_FINISH ? 1 : 0;
-                             });
+        return inflate_whole(
+            raw, size, out, out_size,
+            [&](const uint8_t* in, size_t in_length, uint8_t* to, size_t room, size_t& used, size_t& made) {
+                state.next_in = const_cast<uint8_t*>(in);
+                state.avail_in = static_cast<uint32_t>(in_length);
+                state.next_out = to;
+                state.avail_out = static_cast<uint32_t>(room);
+                const int status = isal_inflate(&state);
+                used = in_length - state.avail_in;
+                made = room - state.avail_out;
+                if (status < 0) return -1;
+                return state.block_state == ISAL_BLOCK_FINISH ? 1 : 0;
+            });
     }
 #endif
     z_stream& stream = *std::launder(reinterpret_cast<z_stream*>(inflater.decoder));
     if (inflateReset(&stream) != Z_OK) return false;
-    return inflate_whole(raw, size, out, out_size,
-                         [&](const uint8_t* in, size_t in_length, uint8_t* to, size_t room, size_t& used, size_t& made) {
-                             stream.next_in = const_cast<Bytef*>(in);
-                             stream.avail_in = static_cast<uInt>(in_length);
-                             stream.next_out = to;
-                             stream.avail_out = static_cast<uInt>(room);
-                             const int status = inflate(&stream, Z_NO_FLUSH);
-                             used = in_length - stream.avail_in;
-                             made = room - stream.avail_out;
-                             if (status == Z_STREAM_END) return 1;
-                             return status == Z_OK || status == Z_BUF_ERROR ? 0 : -1;
-                         });
+    return inflate_whole(
+        raw, size, out, out_size,
+        [&](const uint8_t* in, size_t in_length, uint8_t* to, size_t room, size_t& used, size_t& made) {
+            stream.next_in = const_cast<Bytef*>(in);
+            stream.avail_in = static_cast<uInt>(in_length);
+            stream.next_out = to;
+            stream.avail_out = static_cast<uInt>(room);
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            used = in_length - stream.avail_in;
+            made = room - stream.avail_out;
+            if (status == Z_STREAM_END) return 1;
+            return status == Z_OK || status == Z_BUF_ERROR ? 0 : -1;
+        });
 }

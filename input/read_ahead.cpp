@@ -13,8 +13,8 @@ struct MemberQueue {
     static constexpr int COUNT = 12; // 768 KiB of members raw, half of the ring inflated
     static constexpr size_t RING = sizeof ReadAhead::slots;
     enum State : uint8_t {
-        WAITING,     // taken from the file, not yet inflated
-        INFLATING,   // on some thread
+        WAITING,   // taken from the file, not yet inflated
+        INFLATING, // on some thread
         INFLATED,
         FOR_DECODER, // cut short or not inflated cleanly: the ByteSource's decoder reads it
     };
@@ -36,7 +36,7 @@ struct MemberQueue {
     uint64_t replayed = 0;     // the next member the decoder reads again
     size_t replayed_bytes = 0; // and how much of it it has read
     Member members[COUNT];
-    MemberInflater inflater;   // the reading thread's own
+    MemberInflater inflater; // the reading thread's own
     uint8_t spare[ByteSource::INPUT_SIZE];
     uint8_t wrapped[BGZF_MEMBER_MAX];
     uint8_t raw[COUNT][BGZF_MEMBER_MAX];
@@ -72,7 +72,10 @@ void* fill_slots(void* argument)
 }
 
 // The twelve blocks as one ring of bytes.
-uint8_t* ring(ReadAhead& ahead) { return reinterpret_cast<uint8_t*>(ahead.slots); }
+uint8_t* ring(ReadAhead& ahead)
+{
+    return reinterpret_cast<uint8_t*>(ahead.slots);
+}
 
 // Inflates member `index` on the calling thread, which has claimed it.
 bool inflate_in_place(ReadAhead& ahead, uint64_t index, MemberInflater& inflater)
@@ -112,7 +115,8 @@ bool inflate_next(ReadAhead& ahead, std::unique_lock<std::mutex>& lock, MemberIn
     lock.unlock();
     const bool inflated = inflate_in_place(ahead, index, inflater);
     lock.lock();
-    queue.members[index % MemberQueue::COUNT].state = inflated ? MemberQueue::INFLATED : MemberQueue::FOR_DECODER;
+    queue.members[index % MemberQueue::COUNT].state =
+        inflated ? MemberQueue::INFLATED : MemberQueue::FOR_DECODER;
     --queue.inflating;
     while (queue.retired < queue.claimed) {
         const MemberQueue::Member& member = queue.members[queue.retired % MemberQueue::COUNT];
@@ -137,7 +141,8 @@ void take_members(ReadAhead& ahead, std::unique_lock<std::mutex>& lock)
         size_t size;
         uint32_t output_size;
         lock.unlock();
-        const MemberRead read = read_bgzf_member(*ahead.source, queue.raw[index % MemberQueue::COUNT], &size, &output_size);
+        const MemberRead read =
+            read_bgzf_member(*ahead.source, queue.raw[index % MemberQueue::COUNT], &size, &output_size);
         lock.lock();
         ahead.consumed = ahead.source->consumed;
         if (read == MEMBER_NONE) {
@@ -187,7 +192,8 @@ void begin_decoding(ReadAhead& ahead, std::unique_lock<std::mutex>& lock)
     queue.replayed = queue.retired;
     queue.replayed_bytes = 0;
     uint64_t replay_size = 0;
-    for (uint64_t i = queue.retired; i < queue.taken; ++i) replay_size += queue.members[i % MemberQueue::COUNT].raw_size;
+    for (uint64_t i = queue.retired; i < queue.taken; ++i)
+        replay_size += queue.members[i % MemberQueue::COUNT].raw_size;
     resume_decoding(*ahead.source, queue.retired > 0, queue.last_output, replay_members, &queue, replay_size,
                     queue.spare);
 }
@@ -259,7 +265,8 @@ bool start_read_ahead(ReadAhead& ahead, ByteSource& source, Decompression how)
         ahead.members = queue;
         return true;
     }
-    ahead.threaded = how == DECOMPRESS_AHEAD && compressed && pthread_create(&ahead.thread, nullptr, fill_slots, &ahead) == 0;
+    ahead.threaded = how == DECOMPRESS_AHEAD && compressed &&
+                     pthread_create(&ahead.thread, nullptr, fill_slots, &ahead) == 0;
     return true;
 }
 

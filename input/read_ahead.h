@@ -29,9 +29,9 @@
 #include "byte_source.h"
 
 enum Decompression {
-    DECOMPRESS_AHEAD,   // on a thread of its own, when one can be started
-    DECOMPRESS_IN_TURN, // on the thread that asks for the next block
-    DECOMPRESS_SHARED,  // in turn, but bgzip members on any thread that offers (inflate_waiting_member)
+    DECOMPRESS_AHEAD,  // on a thread of its own, when one can be started
+    DECOMPRESS_SHARED, // on the thread that asks for the next block, but bgzip members on any
+                       // thread that offers (inflate_waiting_member)
 };
 
 struct MemberQueue;

@@ -256,8 +256,8 @@ const ThreadCase THREAD_CASES[] = {
     {"ScaffoldsReadThrough", scaffolds, with(PERMISSIVE, {"--gap", "0"}), {"1", "7", "1000"}, 0},
     // bgzip's members are inflated by any worker: records across their
     // edges, and more members than the blocks in flight hold (3 MB).
-    {"BgzipManyRecords", [] { return many_records(12); }, with(PERMISSIVE, {"-f", "tsv"}), {"64", "1000", ""}, 0,
-     "bgzip -c"},
+    {"BgzipManyRecords", [] { return many_records(12); }, with(PERMISSIVE, {"-f", "tsv"}), {"64", "1000", ""},
+     0, "bgzip -c"},
     {"BgzipOneLongRecord", [] { std::mt19937 rng(5); return record("long", random_bases(rng, 3000000)); },
      PERMISSIVE, {"65536", ""}, 0, "bgzip -c"},
     {"BgzipRingsAllCircular", rings, with(PERMISSIVE, {"--circular"}), {"3", "4096"}, 0, "bgzip -c"},
@@ -342,10 +342,12 @@ struct BgzipDamage {
 };
 
 const BgzipDamage BGZIP_DAMAGES[] = {
-    {"CutWithinAMember", [](const std::string& p, const std::vector<size_t>& e) { return p.substr(0, e[5] + 5000); },
-     4, "unexpected end of file"},
-    {"CutBetweenMembers", [](const std::string& p, const std::vector<size_t>& e) { return p.substr(0, e[6]); },
-     4, "no BGZF end-of-file block"},
+    {"CutWithinAMember",
+     [](const std::string& p, const std::vector<size_t>& e) { return p.substr(0, e[5] + 5000); }, 4,
+     "unexpected end of file"},
+    {"CutBetweenMembers",
+     [](const std::string& p, const std::vector<size_t>& e) { return p.substr(0, e[6]); }, 4,
+     "no BGZF end-of-file block"},
     {"BadChecksum",
      [](const std::string& p, const std::vector<size_t>& e) {
          std::string damaged = p;
@@ -391,9 +393,11 @@ TEST(ThreadsEnd, DamagedBgzipEndsTheRunAsOnOneThread)
         for (const char* threads : {"-j2", "-j3"})
             for (const char* chunk_bases : {"1000", ""}) {
                 const ProgramRun many = run_with(directory.path, with({threads}, arguments), chunk_bases);
-                const std::string where = std::string(damage.name) + ", " + threads + ", chunks of " + chunk_bases;
+                const std::string where =
+                    std::string(damage.name) + ", " + threads + ", chunks of " + chunk_bases;
                 EXPECT_EQ(many.status, one.status) << where;
-                EXPECT_TRUE(many.out == one.out) << where << ": " << many.out.size() << " bytes against " << one.out.size();
+                EXPECT_TRUE(many.out == one.out)
+                    << where << ": " << many.out.size() << " bytes against " << one.out.size();
                 EXPECT_EQ(many.err, one.err) << where;
             }
     }
