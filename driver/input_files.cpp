@@ -10,11 +10,11 @@ namespace {
 // Opens FILE ('-' is standard input). Returns nullptr, or why it cannot be
 // read: a folder opens like a file and fails only at the first read, so it
 // is refused as one first, as cat and gzip do.
-const char* open_input_file(SequenceReader& reader, const char* path, bool decompress_ahead)
+const char* open_input_file(SequenceReader& reader, const char* path, Decompression how)
 {
     struct stat info;
     if (strcmp(path, "-") != 0 && stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return strerror(EISDIR);
-    return open_sequence_reader(reader, path, decompress_ahead) ? nullptr : sequence_reader_error(reader);
+    return open_sequence_reader(reader, path, how) ? nullptr : sequence_reader_error(reader);
 }
 
 // The size in bytes of FILE when it is a regular file, else 0 (unknown), for
@@ -68,7 +68,7 @@ InputEvent next_input(InputFiles& input, const uint8_t** bases, size_t* count)
             return INPUT_DONE;
         }
         const char* path = input.files[++input.index];
-        if (const char* reason = open_input_file(input.reader, path, input.decompress_ahead); reason != nullptr)
+        if (const char* reason = open_input_file(input.reader, path, input.decompression); reason != nullptr)
             return fail(input, STATUS_BAD_ANSWER, reason);
         input.open = true;
         input.progress->file_size = known_file_size(path);
@@ -104,6 +104,11 @@ void identify_input_record(InputFiles& input)
     const char* read_name = sequence_record_name(input.reader);
     memcpy(input.name, read_name, strlen(read_name) + 1); // names hold at most NAME_CAPACITY bytes
     identify_record(*input.names, *input.progress, input_file(input), input.name, input.id);
+}
+
+bool inflate_waiting_input(InputFiles& input, MemberInflater& inflater)
+{
+    return inflate_waiting_member(input.reader.ahead, inflater);
 }
 
 uint64_t input_bytes_consumed(const InputFiles& input) { return sequence_bytes_consumed(input.reader); }

@@ -30,8 +30,9 @@ struct InputFiles {
     int index = -1;      // the FILE being read
     bool open = false;
     // A compressed FILE is decompressed ahead on a thread of its own (one
-    // thread translating), or by whoever reads it (the workers, in turn).
-    bool decompress_ahead = true;
+    // thread translating), or by whoever reads it (the workers, in turn,
+    // and a bgzip FILE's members by any worker that offers).
+    Decompression decompression = DECOMPRESS_AHEAD;
     SequenceReader reader;
     uint64_t bases_done = 0; // bases of every FILE so far, for the progress display
     // The record begun last: whether it is read as circular (at INPUT_RECORD),
@@ -63,6 +64,11 @@ void identify_input_record(InputFiles& input);
 
 // Bytes read of the current FILE, for the progress display.
 uint64_t input_bytes_consumed(const InputFiles& input);
+
+// Inflates a member of the bgzip FILE being read that the reading will
+// need, when one waits (DECOMPRESS_SHARED); any thread may call it, whether
+// or not another reads meanwhile. False when none waits.
+bool inflate_waiting_input(InputFiles& input, MemberInflater& inflater);
 
 // Stops reading early (the output failed): closes the FILE being read.
 void stop_input(InputFiles& input);

@@ -22,6 +22,7 @@ struct Worker {
     Run* run = nullptr; // malloc'd: only the pages it touches take memory
     Chunk* chunk = nullptr; // the chunk being translated
     RingStart ring;
+    MemberInflater inflater; // for the members of a bgzip input
     std::thread thread;
 };
 
@@ -51,6 +52,22 @@ int drain_worker_records(void* worker, const char* bytes, size_t size)
     return drain_into_chunk(drainer.pipeline->writer, *drainer.chunk, bytes, size);
 }
 
+// Takes the input lock. While another worker holds it, inflates bgzip
+// members it will read: their inflating is shared out so, and only the
+// cutting of chunks takes turns.
+std::unique_lock<std::mutex> lock_input(Worker& worker)
+{
+    Pipeline& pipeline = *worker.pipeline;
+    std::unique_lock<std::mutex> lock(pipeline.input_mutex, std::try_to_lock);
+    while (!lock.owns_lock()) {
+        if (inflate_waiting_input(pipeline.input, worker.inflater))
+            lock.try_lock();
+        else
+            lock.lock();
+    }
+    return lock;
+}
+
 // Cuts a chunk, translates it and has it written, until the input is done.
 void work(Worker& worker)
 {
@@ -59,7 +76,7 @@ void work(Worker& worker)
     for (;;) {
         Chunk* chunk;
         {
-            std::lock_guard<std::mutex> lock(pipeline.input_mutex);
+            const std::unique_lock<std::mutex> lock = lock_input(worker);
             chunk = next_chunk(pipeline.chunker, pipeline.input, supply);
             if (chunk != nullptr) hand_out_chunk(pipeline.writer, *chunk);
         }
@@ -84,6 +101,7 @@ bool start(Pipeline& pipeline, const Run& run, int threads)
     for (int i = 0; i < threads; ++i) {
         auto worker = std::make_unique<Worker>();
         worker->pipeline = &pipeline;
+        if (!start_member_inflater(worker->inflater)) return false;
         worker->run = static_cast<Run*>(malloc(sizeof(Run)));
         if (worker->run == nullptr) return false;
         Run& own = *worker->run;
@@ -116,6 +134,7 @@ void finish(Pipeline& pipeline)
 {
     for (auto& worker : pipeline.workers) {
         if (worker->thread.joinable()) worker->thread.join();
+        end_member_inflater(worker->inflater);
         free(worker->run);
     }
 }
@@ -124,15 +143,16 @@ void finish(Pipeline& pipeline)
 
 int read_files_in_parallel(const RunSettings& settings, Run& run, InputFiles& input, int threads)
 {
-    // The workers decompress in turn as they cut chunks: a decompressing
-    // thread besides them would leave more threads than cores, and they would
-    // wait on it (on two cores and a gzip genome, -j 2 took 12% longer so).
-    input.decompress_ahead = false;
+    // The workers decompress in turn as they cut chunks (a bgzip input's
+    // members, any worker while another cuts): a decompressing thread besides
+    // them would leave more threads than cores, and they would wait on it (on
+    // two cores and a gzip genome, -j 2 took 12% longer so).
+    input.decompression = DECOMPRESS_SHARED;
     Pipeline pipeline{settings, input, {}, {}, {}, {}, {}};
     const bool started = start(pipeline, run, threads);
     finish(pipeline);
     if (!started) {
-        input.decompress_ahead = true; // for the one-thread loop that reads instead
+        input.decompression = DECOMPRESS_AHEAD; // for the one-thread loop that reads instead
         return -1;
     }
     if (input.open) stop_input(input);

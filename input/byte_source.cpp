@@ -37,11 +37,51 @@ void fail(ByteSource& source, const char* reason, const char* detail = nullptr)
     source.error = source.error_text;
 }
 
+// The next input block when the decoder takes over from read_bgzf_member():
+// the bytes taken ahead of it, then the file's, in blocks that end where
+// they would have had the decoder read the file from its start.
+void replay_input(ByteSource& source)
+{
+    const size_t want = ByteSource::INPUT_SIZE - source.replay_offset % ByteSource::INPUT_SIZE;
+    size_t have = 0;
+    if (source.replay != nullptr) {
+        have = source.replay(source.replay_context, source.input, want);
+        if (have < want) source.replay = nullptr;
+    }
+    const size_t from_kept = source.kept_size < want - have ? source.kept_size : want - have;
+    memcpy(source.input + have, source.kept, from_kept);
+    source.kept += from_kept;
+    source.kept_size -= from_kept;
+    have += from_kept;
+    if (source.replay == nullptr && source.kept_size == 0) {
+        source.replaying = false;
+        source.at_eof = source.file_ended;
+        if (have < want && !source.at_eof) {
+            errno = 0;
+            const size_t got = fread(source.input + have, 1, want - have, source.file);
+            source.consumed += got;
+            if (got < want - have) {
+                source.at_eof = true;
+                if (ferror(source.file)) fail(source, strerror(errno != 0 ? errno : EIO));
+            }
+            have += got;
+        }
+    }
+    source.replay_offset += have;
+    source.input_next = 0;
+    source.input_end = have;
+}
+
 // Reads the next input block once the last is used up; sets at_eof at the
 // end of the file.
 void fill_input(ByteSource& source)
 {
-    if (source.input_next < source.input_end || source.at_eof) return;
+    if (source.input_next < source.input_end) return;
+    if (source.replaying) {
+        replay_input(source);
+        return;
+    }
+    if (source.at_eof) return;
     errno = 0;
     const size_t got = fread(source.input, 1, ByteSource::INPUT_SIZE, source.file);
     source.consumed += got;
@@ -293,6 +333,56 @@ size_t read_compressed(ByteSource& source, uint8_t* out, size_t capacity)
     return total;
 }
 
+// Makes at least `count` unread bytes lie together in the input block,
+// unless the file ends first: false then.
+bool look_ahead(ByteSource& source, size_t count)
+{
+    size_t have = source.input_end - source.input_next;
+    if (have >= count) return true;
+    if (source.at_eof) return false;
+    memmove(source.input, source.input + source.input_next, have);
+    source.input_next = 0;
+    source.input_end = have;
+    errno = 0;
+    const size_t got = fread(source.input + have, 1, ByteSource::INPUT_SIZE - have, source.file);
+    source.consumed += got;
+    source.input_end += got;
+    if (have + got < ByteSource::INPUT_SIZE) {
+        source.at_eof = true;
+        if (ferror(source.file)) fail(source, strerror(errno != 0 ? errno : EIO));
+    }
+    return source.input_end >= count;
+}
+
+uint32_t little_endian_32(const uint8_t* bytes)
+{
+    return bytes[0] | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
+           static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// Decodes a whole member with `inflater`'s state into out[0 .. out_size),
+// and then into one byte beyond it, which must stay empty: decoders may stop
+// short of the member's end when the output is exactly full.
+template <class Step>
+bool inflate_whole(const uint8_t* raw, size_t size, uint8_t* out, size_t out_size, Step step)
+{
+    uint8_t beyond;
+    size_t used = 0, made = 0;
+    bool ended = false;
+    for (int round = 0; round < 4 && !ended; ++round) {
+        const bool past = made == out_size;
+        uint8_t* to = past ? &beyond : out + made;
+        size_t step_used = 0, step_made = 0;
+        const int result =
+            step(raw + used, size - used, to, past ? 1 : out_size - made, step_used, step_made);
+        if (result < 0 || (past && step_made > 0)) return false;
+        used += step_used;
+        made += step_made;
+        ended = result > 0;
+    }
+    return ended && used == size && made == out_size;
+}
+
 bool starts_with(const ByteSource& source, const char* magic, size_t length)
 {
     return source.input_end >= length && memcmp(source.input, magic, length) == 0;
@@ -314,6 +404,12 @@ void open_byte_source(ByteSource& source, FILE* file, GzipInflater inflater)
     source.consumed = source.stream_output = 0;
     source.bgzf = false;
     source.input_next = source.input_end = 0;
+    source.replaying = source.file_ended = false;
+    source.replay = nullptr;
+    source.replay_context = nullptr;
+    source.kept = nullptr;
+    source.kept_size = 0;
+    source.replay_offset = 0;
     source.error = nullptr;
     fill_input(source);
     if (source.error != nullptr) return;
@@ -361,3 +457,117 @@ const char* byte_source_error(const ByteSource& source) { return source.error; }
 bool byte_source_compressed(const ByteSource& source) { return source.format != BYTES_PLAIN; }
 
 void close_byte_source(ByteSource& source) { end_decoder(source); }
+
+MemberRead read_bgzf_member(ByteSource& source, uint8_t* raw, size_t* size, uint32_t* inflated_size)
+{
+    *size = 0;
+    *inflated_size = 0;
+    // The header as bgzip writes it: no name or comment, and one extra
+    // subfield, "BC", whose two bytes give the member's size less one.
+    constexpr size_t HEADER = 18, TRAILER = 8;
+    if (source.error != nullptr || !look_ahead(source, HEADER)) return MEMBER_NONE;
+    const uint8_t* header = source.input + source.input_next;
+    static const uint8_t BGZF_HEADER[] = {0x1f, 0x8b, 8, 4};
+    static const uint8_t BC_FIELD[] = {6, 0, 'B', 'C', 2, 0};
+    if (memcmp(header, BGZF_HEADER, sizeof BGZF_HEADER) != 0 ||
+        memcmp(header + 10, BC_FIELD, sizeof BC_FIELD) != 0)
+        return MEMBER_NONE;
+    const size_t length = (header[16] | static_cast<size_t>(header[17]) << 8) + 1;
+    if (length < HEADER + TRAILER) return MEMBER_NONE;
+    while (*size < length) {
+        fill_input(source);
+        const size_t available = source.input_end - source.input_next;
+        if (available == 0) return MEMBER_CUT;
+        const size_t n = available < length - *size ? available : length - *size;
+        memcpy(raw + *size, source.input + source.input_next, n);
+        source.input_next += n;
+        *size += n;
+    }
+    *inflated_size = little_endian_32(raw + length - 4);
+    return MEMBER_WHOLE;
+}
+
+void resume_decoding(ByteSource& source, bool after_member, uint32_t last_output,
+                     size_t (*replay)(void* context, uint8_t* into, size_t count), void* replay_context,
+                     uint64_t replay_size, uint8_t* spare)
+{
+    if (after_member) {
+        source.stream_ended = true;
+        source.stream_output = last_output;
+    }
+    // The members come before what is left of the input block.
+    source.kept_size = source.input_end - source.input_next;
+    memcpy(spare, source.input + source.input_next, source.kept_size);
+    source.kept = spare;
+    source.replay_offset = source.consumed - source.kept_size - replay_size;
+    source.input_next = source.input_end = 0;
+    source.replaying = true;
+    source.replay = replay_size > 0 ? replay : nullptr;
+    source.replay_context = replay_context;
+    source.file_ended = source.at_eof;
+    source.at_eof = false;
+}
+
+bool start_member_inflater(MemberInflater& inflater, GzipInflater kind)
+{
+#if defined(ORFWEIGH_HAVE_ISAL)
+    inflater.use_isal = kind == INFLATE_FASTEST;
+    if (inflater.use_isal) {
+        isal_inflate_init(new (inflater.decoder) inflate_state);
+        return inflater.ready = true;
+    }
+#else
+    (void)kind;
+    inflater.use_isal = false;
+#endif
+    inflater.ready = inflateInit2(new (inflater.decoder) z_stream{}, 16 + MAX_WBITS) == Z_OK;
+    return inflater.ready;
+}
+
+void end_member_inflater(MemberInflater& inflater)
+{
+    if (inflater.ready && !inflater.use_isal)
+        inflateEnd(std::launder(reinterpret_cast<z_stream*>(inflater.decoder)));
+    inflater.ready = false;
+}
+
+bool inflate_member(MemberInflater& inflater, const uint8_t* raw, size_t size, uint8_t* out, size_t out_size)
+{
+    if (!inflater.ready) return false;
+    // Each step gives -1 on an error, 1 once the member has ended, else 0.
+#if defined(ORFWEIGH_HAVE_ISAL)
+    if (inflater.use_isal) {
+        inflate_state& state = *std::launder(reinterpret_cast<inflate_state*>(inflater.decoder));
+        isal_inflate_reset(&state);
+        state.crc_flag = ISAL_GZIP;
+        return inflate_whole(
+            raw, size, out, out_size,
+            [&](const uint8_t* in, size_t in_length, uint8_t* to, size_t room, size_t& used, size_t& made) {
+                state.next_in = const_cast<uint8_t*>(in);
+                state.avail_in = static_cast<uint32_t>(in_length);
+                state.next_out = to;
+                state.avail_out = static_cast<uint32_t>(room);
+                const int status = isal_inflate(&state);
+                used = in_length - state.avail_in;
+                made = room - state.avail_out;
+                if (status < 0) return -1;
+                return state.block_state == ISAL_BLOCK_FINISH ? 1 : 0;
+            });
+    }
+#endif
+    z_stream& stream = *std::launder(reinterpret_cast<z_stream*>(inflater.decoder));
+    if (inflateReset(&stream) != Z_OK) return false;
+    return inflate_whole(
+        raw, size, out, out_size,
+        [&](const uint8_t* in, size_t in_length, uint8_t* to, size_t room, size_t& used, size_t& made) {
+            stream.next_in = const_cast<Bytef*>(in);
+            stream.avail_in = static_cast<uInt>(in_length);
+            stream.next_out = to;
+            stream.avail_out = static_cast<uInt>(room);
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            used = in_length - stream.avail_in;
+            made = room - stream.avail_out;
+            if (status == Z_STREAM_END) return 1;
+            return status == Z_OK || status == Z_BUF_ERROR ? 0 : -1;
+        });
+}

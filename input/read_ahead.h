@@ -7,6 +7,16 @@
 // thread (not asked for, as by the thread pipeline, whose workers decompress
 // in turn; or none could be started) the same calls read each block on the
 // caller's thread.
+//
+// The thread pipeline's workers share the inflating of a bgzip file instead
+// (DECOMPRESS_SHARED): the reading thread only takes the next members from
+// the file, whole, and any thread that calls inflate_waiting_member()
+// inflates one, outside the reader's turn, into a ring of the same twelve
+// blocks where its bytes belong; the reading thread inflates a member itself
+// only when no other thread has taken it yet. The blocks handed out are the
+// same as on one thread. A member that does not inflate cleanly, and
+// whatever follows the last member bgzip wrote, go back to the ByteSource's
+// own decoder, which reads them as it always does and reports what is wrong.
 #pragma once
 
 #include <pthread.h>
@@ -17,6 +27,14 @@
 #include <mutex>
 
 #include "byte_source.h"
+
+enum Decompression {
+    DECOMPRESS_AHEAD,  // on a thread of its own, when one can be started
+    DECOMPRESS_SHARED, // on the thread that asks for the next block, but bgzip members on any
+                       // thread that offers (inflate_waiting_member)
+};
+
+struct MemberQueue;
 
 struct ReadAhead {
     static constexpr int SLOTS = 12; // 1.5 MiB, touched only where the input is compressed
@@ -29,6 +47,7 @@ struct ReadAhead {
     uint64_t filled;        // blocks handed over so far
     uint64_t emptied;       // blocks given back so far
     uint64_t consumed;      // the source's file bytes read, as of the last block handed over
+    MemberQueue* members = nullptr; // bgzip members being inflated (DECOMPRESS_SHARED)
     pthread_t thread;
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -36,9 +55,9 @@ struct ReadAhead {
     uint8_t slots[SLOTS][SLOT_SIZE];
 };
 
-// Starts handing out the bytes of `source`, which must be open; with a
-// second thread when `threaded` is true and one can be started.
-void start_read_ahead(ReadAhead& ahead, ByteSource& source, bool threaded);
+// Starts handing out the bytes of `source`, which must be open, decompressed
+// as `how` says. False when the memory for shared inflating cannot be had.
+bool start_read_ahead(ReadAhead& ahead, ByteSource& source, Decompression how);
 
 // Gives back the block handed out last and hands out the next: *block gets
 // its start, the return value its length, valid until the next call. 0 at
@@ -49,5 +68,11 @@ size_t next_block(ReadAhead& ahead, const uint8_t** block);
 // The file bytes read so far, safe to ask while the thread runs.
 uint64_t read_ahead_consumed(const ReadAhead& ahead);
 
-// Ends the thread, after the read it may be in has returned.
+// With DECOMPRESS_SHARED on a bgzip file, inflates the oldest member the
+// reading thread has taken and no thread has begun, with `inflater`; any
+// thread may call it at any time. False when no member waits.
+bool inflate_waiting_member(ReadAhead& ahead, MemberInflater& inflater);
+
+// Ends the thread, after the read it may be in has returned, or waits for
+// the members being inflated.
 void stop_read_ahead(ReadAhead& ahead);

@@ -374,7 +374,7 @@ bool peek_next_record_name(const SequenceReader& reader, const char** name, size
     return true;
 }
 
-bool open_sequence_reader(SequenceReader& reader, const char* path, bool decompress_ahead)
+bool open_sequence_reader(SequenceReader& reader, const char* path, Decompression how)
 {
     reader.state = READER_START;
     reader.fasta = reader.at_line_start = reader.first_block_checked = reader.name_word_done = false;
@@ -405,7 +405,7 @@ bool open_sequence_reader(SequenceReader& reader, const char* path, bool decompr
         return true;
     }
     // Plain text is read far faster than it is used; decompression is not.
-    start_read_ahead(reader.ahead, reader.source, decompress_ahead && byte_source_compressed(reader.source));
+    if (!start_read_ahead(reader.ahead, reader.source, how)) fail(reader, "out of memory");
     return true;
 }
 

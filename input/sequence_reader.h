@@ -60,9 +60,8 @@ struct SequenceReader {
 
 // Opens `path` ("-" is standard input) and begins reading. Returns false,
 // with sequence_reader_error() telling why, if the file cannot be opened. A
-// compressed file is decompressed ahead on a thread of its own when
-// `decompress_ahead`, else on the caller's thread as it reads.
-bool open_sequence_reader(SequenceReader& reader, const char* path, bool decompress_ahead = true);
+// compressed file is decompressed as `how` says (read_ahead.h).
+bool open_sequence_reader(SequenceReader& reader, const char* path, Decompression how = DECOMPRESS_AHEAD);
 
 // The next event. SEQUENCE_RECORD: a record begins, named
 // sequence_record_name(). SEQUENCE_BASES: *bases and *count give the next

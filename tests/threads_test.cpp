@@ -16,6 +16,7 @@
 #include "../driver/chunk.h"
 #include "../input/base_filter.h"
 #include "../translate/genetic_code.h"
+#include "run_command.h"
 #include "run_program.h"
 
 namespace fs = std::filesystem;
@@ -220,6 +221,7 @@ struct ThreadCase {
     std::vector<std::string> options;
     std::vector<std::string> chunk_sizes; // "" is the usual size
     int status;
+    const char* compressor = nullptr; // a filter the input goes through ("bgzip -c"), or none
 };
 
 std::ostream& operator<<(std::ostream& stream, const ThreadCase& thread_case) { return stream << thread_case.name; }
@@ -274,6 +276,13 @@ const ThreadCase THREAD_CASES[] = {
     {"RingsReadRound", rings_read_round, with(PERMISSIVE, {"--gap", "0", "-f", "tsv"}), {"1", "7", "40", "64", "89"}, 0},
     {"LongRing", long_ring, PERMISSIVE, {"1000000", "3000013", ""}, 3},
     {"ScaffoldsReadThrough", scaffolds, with(PERMISSIVE, {"--gap", "0"}), {"1", "7", "1000"}, 0},
+    // bgzip's members are inflated by any worker: records across their
+    // edges, and more members than the blocks in flight hold (3 MB).
+    {"BgzipManyRecords", [] { return many_records(12); }, with(PERMISSIVE, {"-f", "tsv"}), {"64", "1000", ""},
+     0, "bgzip -c"},
+    {"BgzipOneLongRecord", [] { std::mt19937 rng(5); return record("long", random_bases(rng, 3000000)); },
+     PERMISSIVE, {"65536", ""}, 0, "bgzip -c"},
+    {"BgzipRingsAllCircular", rings, with(PERMISSIVE, {"--circular"}), {"3", "4096"}, 0, "bgzip -c"},
 };
 
 class Threads : public testing::TestWithParam<ThreadCase> {};
@@ -282,7 +291,12 @@ TEST_P(Threads, EveryThreadCountWritesTheSameBytes)
 {
     const ThreadCase& param = GetParam();
     TemporaryDirectory directory;
-    write_file(directory.path / "in.fa", param.input());
+    std::string input = param.input();
+    if (param.compressor != nullptr) {
+        input = through(directory.path, param.compressor, input);
+        if (input.empty()) GTEST_SKIP() << "no " << param.compressor;
+    }
+    write_file(directory.path / "in.fa", input);
     const std::vector<std::string> arguments = with(param.options, {"-q", "in.fa"});
     const ProgramRun one = run_with(directory.path, arguments);
     ASSERT_EQ(one.status, param.status) << one.err;
@@ -326,6 +340,88 @@ TEST(ThreadsEnd, ReadErrorEndsTheRunAfterWhatCameBefore)
         EXPECT_EQ(many.status, one.status) << chunk_bases;
         EXPECT_TRUE(many.out == one.out) << chunk_bases;
         EXPECT_EQ(many.err, one.err) << chunk_bases;
+    }
+}
+
+// Where each member of a bgzip file ends: its size is in its header.
+std::vector<size_t> bgzip_member_ends(const std::string& packed)
+{
+    std::vector<size_t> ends;
+    for (size_t at = 0; at + 18 <= packed.size();) {
+        at += (static_cast<uint8_t>(packed[at + 16]) | static_cast<uint8_t>(packed[at + 17]) << 8) + 1;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+struct BgzipDamage {
+    const char* name;
+    // The damaged file, from the file and where its members end (the last
+    // is the empty end-of-file member).
+    std::string (*damage)(const std::string& packed, const std::vector<size_t>& ends);
+    int status;
+    const char* reason; // in the message
+};
+
+const BgzipDamage BGZIP_DAMAGES[] = {
+    {"CutWithinAMember",
+     [](const std::string& p, const std::vector<size_t>& e) { return p.substr(0, e[5] + 5000); }, 4,
+     "unexpected end of file"},
+    {"CutBetweenMembers",
+     [](const std::string& p, const std::vector<size_t>& e) { return p.substr(0, e[6]); }, 4,
+     "no BGZF end-of-file block"},
+    {"BadChecksum",
+     [](const std::string& p, const std::vector<size_t>& e) {
+         std::string damaged = p;
+         damaged[e[4] - 8] ^= 0x20;
+         return damaged;
+     },
+     4, "invalid compressed data"},
+    {"BadLength",
+     [](const std::string& p, const std::vector<size_t>& e) {
+         std::string damaged = p;
+         damaged[e[7] - 4] ^= 0x01;
+         return damaged;
+     },
+     4, "invalid compressed data"},
+    // The decoder reads the member whole whatever its header says.
+    {"WrongMemberSize",
+     [](const std::string& p, const std::vector<size_t>& e) {
+         std::string damaged = p;
+         damaged[e[2] + 16] ^= 0x01;
+         return damaged;
+     },
+     0, ""},
+    {"DataAfterTheLastMember", [](const std::string& p, const std::vector<size_t>&) { return p + "ACGT\n"; },
+     4, "trailing data after compressed stream"},
+};
+
+// A damaged bgzip file, whose members the workers inflate, is read as on one
+// thread: the same bytes before the damage, message and status.
+TEST(ThreadsEnd, DamagedBgzipEndsTheRunAsOnOneThread)
+{
+    TemporaryDirectory directory;
+    const std::string packed = through(directory.path, "bgzip -c", many_records(14));
+    if (packed.empty()) GTEST_SKIP() << "no bgzip";
+    const std::vector<size_t> ends = bgzip_member_ends(packed);
+    ASSERT_GT(ends.size(), 10u);
+    ASSERT_EQ(ends.back(), packed.size());
+    const std::vector<std::string> arguments = with(PERMISSIVE, {"-q", "-f", "tsv", "in.fa.gz"});
+    for (const BgzipDamage& damage : BGZIP_DAMAGES) {
+        write_file(directory.path / "in.fa.gz", damage.damage(packed, ends));
+        const ProgramRun one = run_with(directory.path, arguments);
+        EXPECT_EQ(one.status, damage.status) << damage.name;
+        EXPECT_NE(one.err.find(damage.reason), std::string::npos) << damage.name << ": " << one.err;
+        for (const char* threads : {"-j2", "-j3"})
+            for (const char* chunk_bases : {"1000", ""}) {
+                const ProgramRun many = run_with(directory.path, with({threads}, arguments), chunk_bases);
+                const std::string where =
+                    std::string(damage.name) + ", " + threads + ", chunks of " + chunk_bases;
+                EXPECT_EQ(many.status, one.status) << where;
+                EXPECT_TRUE(many.out == one.out)
+                    << where << ": " << many.out.size() << " bytes against " << one.out.size();
+                EXPECT_EQ(many.err, one.err) << where;
+            }
     }
 }
 
