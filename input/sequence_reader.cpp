@@ -145,6 +145,15 @@ LetterCounts count_letters(const uint8_t* bytes)
 }
 #endif
 
+// Once the record's first PROTEIN_CHECK_LETTERS letters are counted: false
+// (with the error set) when they look like protein.
+bool judged_nucleotide(SequenceReader& reader)
+{
+    if (reader.letters < PROTEIN_CHECK_LETTERS || !looks_like_protein(reader)) return true;
+    fail(reader, "record '%s' looks like protein, not nucleotide sequence", reader.name);
+    return false;
+}
+
 // Counts the letters of a run while the record's first letters are being
 // judged; false (with the error set) once they look like protein.
 bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
@@ -174,9 +183,7 @@ bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
     }
     reader.letters = letters;
     reader.other_letters = other_letters;
-    if (reader.letters < PROTEIN_CHECK_LETTERS || !looks_like_protein(reader)) return true;
-    fail(reader, "record '%s' looks like protein, not nucleotide sequence", reader.name);
-    return false;
+    return judged_nucleotide(reader);
 }
 
 // check_letters() for a run whose codes are known: the codes are exactly its
@@ -191,9 +198,7 @@ bool check_run_letters(SequenceReader& reader, const uint8_t* bytes, size_t leng
     const size_t judged = count < wanted ? count : wanted;
     if (memchr(codes, BASE_UNKNOWN, judged) != nullptr) return check_letters(reader, bytes, length);
     reader.letters += static_cast<uint32_t>(judged);
-    if (reader.letters < PROTEIN_CHECK_LETTERS || !looks_like_protein(reader)) return true;
-    fail(reader, "record '%s' looks like protein, not nucleotide sequence", reader.name);
-    return false;
+    return judged_nucleotide(reader);
 }
 
 // Ends the current record, if any; false (with the error set) when it was

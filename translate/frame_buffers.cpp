@@ -70,8 +70,8 @@ bool close_waiting_region(const RunSettings& settings, Translation& translation,
     translation.waiting_from[frame] = translation.waiting_end;
     if (from >= translation.waiting_end) return false;
     if (letter == CLOSE_MARKER && !buffer.skipping && holds_no_residues(translation, frame)) {
-        scan_open_stretch(settings, translation, frame, from, translation.waiting_end, position, buffer.opened_at_boundary,
-                          buffer.cursor != buffer.top);
+        scan_open_stretch(settings, translation, frame, from, translation.waiting_end, position,
+                          buffer.opened_at_boundary, buffer.cursor != buffer.top);
         restart_region(translation, frame, letter);
         return true;
     }
@@ -103,14 +103,12 @@ void close_region(const RunSettings& settings, Translation& translation, char le
         return;
     }
     // A reverse region ends with the stop mark of the previous stop in its
-    // frame; the stop that closes it becomes the end of the next region. The
-    // dialogue places the region one base below its true place. Its N-terminus
-    // is open when an end, not a stop, closes it.
+    // frame; the stop that closes it becomes the end of the next region. Its
+    // N-terminus is open when an end, not a stop, closes it.
     const uint32_t length = buffer.top - buffer.cursor;
-    const uint64_t below = translation.true_positions ? 3 : 1;
     if (scan)
-        scan_region(settings, *translation.selection, frame, position - 3 * uint64_t{length} - below, buffer.slots + buffer.cursor,
-                    length, letter != '*');
+        scan_region(settings, *translation.selection, frame, reverse_region_base(translation, position, length),
+                    buffer.slots + buffer.cursor, length, letter != '*');
     restart_region(translation, frame, letter);
 }
 

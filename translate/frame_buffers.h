@@ -93,6 +93,14 @@ bool holds_no_residues(const Translation& translation, int frame);
 // without scanning it: for a region the fast path has scanned in place.
 void restart_region(Translation& translation, int frame, char letter);
 
+// The place close_region() gives a reverse region of `length` letters (its
+// residues and stop mark) that the stop or the end at `position` closes: the
+// dialogue places it one base below its true place.
+inline uint64_t reverse_region_base(const Translation& translation, uint64_t position, uint32_t length)
+{
+    return position - 3 * uint64_t{length} - (translation.true_positions ? 3 : 1);
+}
+
 // Hands the current region of `frame` to the scanner and empties the buffer.
 // `letter` is '*' (a stop codon) or CLOSE_MARKER (end of the sequence).
 // `position` is the position of the base that completes the stop codon; at

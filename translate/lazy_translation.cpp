@@ -115,13 +115,6 @@ void scan_stretch(const RunSettings& settings, Translation& translation, int fra
     scan_with_rule(settings, *translation.selection, frame, position_base, region);
 }
 
-// Where close_region() places a reverse region of `length` letters that the
-// stop or the end at `position` closes.
-uint64_t reverse_base(const Translation& translation, uint64_t position, uint32_t length)
-{
-    return position - 3 * uint64_t{length} - (translation.true_positions ? 3 : 1);
-}
-
 } // namespace
 
 // The regions between two stops are most of the scanning: their scans are
@@ -139,8 +132,8 @@ __attribute__((flatten)) void scan_reverse_stretch(const RunSettings& settings, 
     // N-terminus first: residue r is the codon at stop - 3 - 3r, and the stop
     // mark of the stop before `from` ends the region.
     const uint32_t length = (stop - from) / 3 + 1;
-    scan_stretch<false>(settings, translation, frame, from, stop, reverse_base(translation, stop_position, length), true,
-                        false);
+    scan_stretch<false>(settings, translation, frame, from, stop,
+                        reverse_region_base(translation, stop_position, length), true, false);
 }
 
 void scan_first_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t stop,
@@ -153,8 +146,8 @@ void scan_first_stretch(const RunSettings& settings, Translation& translation, i
         return;
     }
     const uint32_t length = (stop - from) / 3 + (has_mark ? 1 : 0);
-    scan_stretch<false>(settings, translation, frame, from, stop, reverse_base(translation, stop_position, length),
-                        has_mark, false);
+    scan_stretch<false>(settings, translation, frame, from, stop,
+                        reverse_region_base(translation, stop_position, length), has_mark, false);
 }
 
 void scan_open_stretch(const RunSettings& settings, Translation& translation, int frame, uint32_t from, uint32_t end,
@@ -168,5 +161,5 @@ void scan_open_stretch(const RunSettings& settings, Translation& translation, in
         return;
     }
     scan_stretch<false>(settings, translation, frame, from, stop,
-                        reverse_base(translation, position, residues + (has_mark ? 1 : 0)), has_mark, true);
+                        reverse_region_base(translation, position, residues + (has_mark ? 1 : 0)), has_mark, true);
 }
