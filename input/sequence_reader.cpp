@@ -263,8 +263,19 @@ int read_start(SequenceReader& reader)
 }
 
 // Blanks end the name; so does a NUL byte past the first block, which would
-// end the name as a C string anyway.
-bool ends_word(uint8_t byte) { return byte == ' ' || byte == 0 || (byte >= '\t' && byte <= '\r' && byte != '\n'); }
+// end the name as a C string anyway. A line feed does not: the callers stop
+// at the line's end themselves. A table, since every header byte of a file
+// of many short records passes through it.
+constexpr std::array<bool, 256> make_word_ends()
+{
+    std::array<bool, 256> ends{};
+    for (const char byte : {' ', '\0', '\t', '\v', '\f', '\r'}) ends[static_cast<uint8_t>(byte)] = true;
+    return ends;
+}
+
+constexpr std::array<bool, 256> WORD_END = make_word_ends();
+
+bool ends_word(uint8_t byte) { return WORD_END[byte]; }
 
 // A header line ends: its record begins. A header with no word names its
 // record "unnamed".
