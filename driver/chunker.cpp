@@ -143,8 +143,11 @@ Chunk* next_chunk(Chunker& chunker, InputFiles& input, const ChunkSupply& supply
                 chunker.pending = bases;
                 chunker.pending_count = count;
             }
-            update_progress(*input.progress, input.bases_done, supply.proteins(supply.context),
-                            input_bytes_consumed(input));
+            // Counting the bytes read and the proteins written takes locks:
+            // only for a line shown.
+            if (input.progress->shown)
+                update_progress(*input.progress, input.bases_done, supply.proteins(supply.context),
+                                input_bytes_consumed(input));
             if (supply.output_failed(supply.context)) {
                 // The output reports it.
                 chunker.pending_count = 0;

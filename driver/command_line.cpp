@@ -285,7 +285,9 @@ int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
         switch (next_input(input, &bases, &count)) {
         case INPUT_BASES:
             translate_record_bases(settings, run, record, bases, count);
-            update_progress(*input.progress, input.bases_done, run.sink.proteins_written, input_bytes_consumed(input));
+            // Counting the bytes read takes the read-ahead's lock: only for a line shown.
+            if (input.progress->shown)
+                update_progress(*input.progress, input.bases_done, run.sink.proteins_written, input_bytes_consumed(input));
             if (run.sink.output_error != 0) { // the output reports it
                 stop_input(input);
                 return STATUS_NORMAL;
