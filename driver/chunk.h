@@ -43,7 +43,6 @@ constexpr uint64_t LOOKBACK_LIMIT = 3 * (uint64_t{LONG_REGION_CAPACITY} + 2) + M
 // these; a record's name and identifier take at most NAME_BYTES.
 constexpr size_t CHUNK_NAME_BYTES = size_t{1} << 19;
 constexpr size_t CHUNK_RECORDS = size_t{1} << 14;
-constexpr size_t NAME_BYTES = SequenceReader::NAME_CAPACITY + 1 + RECORD_ID_CAPACITY;
 
 // Where a worker starts translating before a chunk that begins inside a
 // record, and which frames it then leaves out up to their next stop.

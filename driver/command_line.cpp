@@ -23,6 +23,7 @@
 #include "options.h"
 #include "parallel_run.h"
 #include "progress.h"
+#include "record_batch.h"
 #include "record_names.h"
 #include "record_translation.h"
 
@@ -279,12 +280,28 @@ int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
     record.report_stretch = print_stretch_below_progress;
     record.report_context = input.progress;
     record.ring = &ring;
+    // Short records are gathered and translated together; without the
+    // memory for that, one by one.
+    std::unique_ptr<RecordBatch> batch(batching_applies(settings) ? new (std::nothrow) RecordBatch : nullptr);
+    // The record being read goes on alone; those gathered before it are translated.
+    const auto translate_alone = [&] {
+        if (batch != nullptr && batch->gathering) unbatch_record(settings, run, *batch, record);
+    };
+    // Ends the record being read, and with `all`, translates what is gathered.
+    const auto end_record = [&](bool all) {
+        if (batch != nullptr && batch->gathering) end_batched_record(*batch);
+        else finish_record(settings, run, record);
+        if (batch != nullptr && all) translate_batched_records(settings, run, *batch);
+    };
     for (;;) {
         const uint8_t* bases = nullptr;
         size_t count = 0;
         switch (next_input(input, &bases, &count)) {
         case INPUT_BASES:
-            translate_record_bases(settings, run, record, bases, count);
+            if (batch == nullptr || !batch->gathering || !gather_record_bases(settings, run, *batch, bases, count)) {
+                translate_alone();
+                translate_record_bases(settings, run, record, bases, count);
+            }
             // Counting the bytes read takes the read-ahead's lock: only for a line shown.
             if (input.progress->shown)
                 update_progress(*input.progress, input.bases_done, run.sink.proteins_written, input_bytes_consumed(input));
@@ -295,18 +312,25 @@ int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
             break;
         case INPUT_RECORD:
             // The record it ends is closed under the name kept from its start.
-            finish_record(settings, run, record);
+            end_record(batch != nullptr && input.circular);
             identify_input_record(input);
             record.file = input_file(input);
-            start_record(run, record, input.name, input.id, input.circular);
+            if (batch != nullptr && !input.circular)
+                begin_batched_record(settings, run, *batch, input.name, input.id);
+            else
+                start_record(run, record, input.name, input.id, input.circular);
             break;
         case INPUT_FILE_END:
-            finish_record(settings, run, record);
+            end_record(true);
             if (run.sink.output_error != 0) return STATUS_NORMAL;
             break;
         case INPUT_DONE:
             return STATUS_NORMAL;
         case INPUT_FAILED:
+            // What was read of the record before the failure is translated,
+            // but its end is not reached.
+            translate_alone();
+            if (batch != nullptr) translate_batched_records(settings, run, *batch);
             clear_progress(*input.progress);
             fputs(input.message.c_str(), stderr);
             return input.status;

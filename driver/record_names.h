@@ -19,6 +19,8 @@
 
 // Room for any identifier: a name and its suffix.
 constexpr size_t RECORD_ID_CAPACITY = SequenceReader::NAME_CAPACITY + 24;
+// Room for a name and its identifier, each with its terminating zero.
+constexpr size_t NAME_BYTES = SequenceReader::NAME_CAPACITY + 1 + RECORD_ID_CAPACITY;
 
 struct RecordNames {
     HugePages pages;            // the table's memory

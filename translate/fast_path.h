@@ -55,4 +55,7 @@ struct MarkedSpan {
     // stops that close their regions.
     uint64_t starts_kept[2][SPAN_BASES / 64];
     uint64_t stops_wanted[2][SPAN_BASES / 64];
+    // Records side by side (translate_record_batch()): the indices that are
+    // no codon of a record, marked as stops on both strands.
+    uint64_t record_edges[SPAN_BASES / 64 + 1];
 };
