@@ -43,7 +43,7 @@ bool chunk_full(const Chunk& chunk, size_t capacity)
            chunk.records.size() >= CHUNK_RECORDS;
 }
 
-void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, Chunk& chunk)
+void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, RecordBatch* batch, Chunk& chunk)
 {
     chunk.output_used = 0;
     chunk.writes_directly = false;
@@ -81,15 +81,32 @@ void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, Chu
     }
     record.report_stretch = keep_stretch;
     record.report_context = &chunk;
+    // The records wholly in the chunk that are short go through the batch;
+    // the others, and the ones the chunk begins or ends inside, one by one.
     size_t done = 0;
-    for (const RecordStart& start : chunk.records) {
-        translate_record_bases(settings, run, record, bases + done, start.offset - done);
+    for (size_t i = 0; i < chunk.records.size(); ++i) {
+        const RecordStart& start = chunk.records[i];
+        if (start.offset > done) translate_record_bases(settings, run, record, bases + done, start.offset - done);
         done = start.offset;
         finish_record(settings, run, record);
         const char* name = chunk.names.data() + start.name;
+        const bool whole = i + 1 < chunk.records.size() || chunk.finishes;
+        if (batch != nullptr && whole && !start.circular) {
+            const size_t end = i + 1 < chunk.records.size() ? chunk.records[i + 1].offset : chunk.count;
+            begin_batched_record(settings, run, *batch, name, id_after(name));
+            if (gather_record_bases(settings, run, *batch, bases + done, end - done)) {
+                end_batched_record(*batch);
+                done = end;
+            } else {
+                unbatch_record(settings, run, *batch, record); // its bases follow
+            }
+            continue;
+        }
+        if (batch != nullptr) translate_batched_records(settings, run, *batch);
         start_record(run, record, name, id_after(name), start.circular);
     }
-    translate_record_bases(settings, run, record, bases + done, chunk.count - done);
+    if (chunk.count > done) translate_record_bases(settings, run, record, bases + done, chunk.count - done);
+    if (batch != nullptr) translate_batched_records(settings, run, *batch);
     if (chunk.finishes) finish_record(settings, run, record);
     for (int frame = 0; frame < 6; ++frame)
         chunk.open_stretch_first[frame] =

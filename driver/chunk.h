@@ -17,6 +17,7 @@
 
 #include "../core/codons.h"
 #include "../input/sequence_reader.h"
+#include "record_batch.h"
 #include "record_names.h"
 #include "record_translation.h"
 #include "ring_start.h"
@@ -132,9 +133,10 @@ bool chunk_full(const Chunk& chunk, size_t capacity);
 
 // Translates `chunk` with `run`, whose sink must put its records into the
 // chunk's output (the caller's drain), and `ring`, the worker's kept start
-// of a circular record. Notes in the chunk what the writer needs: the
+// of a circular record, and `batch`, the worker's batch of short records
+// (null: each record alone). Notes in the chunk what the writer needs: the
 // stretches left out, the proteins and the regions counted.
-void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, Chunk& chunk);
+void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, RecordBatch* batch, Chunk& chunk);
 
 // Tells on `stream` the stretches left out that ended in `chunk`, written
 // next: one that began before the chunk takes its first base from the chunk

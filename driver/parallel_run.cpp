@@ -22,6 +22,7 @@ struct Worker {
     Run* run = nullptr; // malloc'd: only the pages it touches take memory
     Chunk* chunk = nullptr; // the chunk being translated
     RingStart ring;
+    std::unique_ptr<RecordBatch> batch; // null: records one by one
     MemberInflater inflater; // for the members of a bgzip input
     std::thread thread;
 };
@@ -82,7 +83,7 @@ void work(Worker& worker)
         }
         if (chunk == nullptr) return;
         worker.chunk = chunk;
-        translate_chunk(pipeline.settings, *worker.run, worker.ring, *chunk);
+        translate_chunk(pipeline.settings, *worker.run, worker.ring, worker.batch.get(), *chunk);
         finish_chunk(pipeline.writer, *chunk);
     }
 }
@@ -104,6 +105,7 @@ bool start(Pipeline& pipeline, const Run& run, int threads)
         if (!start_member_inflater(worker->inflater)) return false;
         worker->run = static_cast<Run*>(malloc(sizeof(Run)));
         if (worker->run == nullptr) return false;
+        if (batching_applies(pipeline.settings)) worker->batch.reset(new (std::nothrow) RecordBatch);
         Run& own = *worker->run;
         connect_run(own);
         memcpy(own.translation.codon_pairs, run.translation.codon_pairs, sizeof own.translation.codon_pairs);

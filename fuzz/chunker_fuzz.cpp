@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "driver/chunk_memory.h"
@@ -98,11 +99,12 @@ int read_in_chunks(const RunSettings& settings, Run& run, InputFiles& input, siz
     run.sink.drain = drain;
     run.sink.drain_context = &into;
     RingStart ring;
+    static std::unique_ptr<RecordBatch> batch(new RecordBatch);
     const ChunkSupply supply = {take, output_failed, proteins, &writer};
     while (Chunk* chunk = next_chunk(chunker, input, supply)) {
         hand_out_chunk(writer, *chunk);
         into.chunk = chunk;
-        translate_chunk(settings, run, ring, *chunk);
+        translate_chunk(settings, run, ring, batching_applies(settings) ? batch.get() : nullptr, *chunk);
         finish_chunk(writer, *chunk);
     }
     long_regions = writer.long_regions;
