@@ -13,9 +13,8 @@
 // LOOKBACK_LIMIT and 1.375 MiB of output, aligned to huge pages, and 768 KiB of
 // record starts and names; a Run per worker (12 MiB) and its batch of short
 // records (0.2 MiB); and the lookback of the last cut (3 MiB) and 2 MiB of
-// alignment; for a bgzip input, 1 MiB of
-// members in flight and an inflater per worker (96 KiB): at most 12 MiB +
-// N x 26 MiB, whatever the input. Only what is used is touched, but in huge
+// alignment; for a bgzip input, 1 MiB of members in flight and an inflater
+// per worker (96 KiB): at most 12 MiB + N x 26 MiB, whatever the input. Only what is used is touched, but in huge
 // pages where the system has them (chunk_memory.h): a chunk's bases and
 // output room share one 2 MiB page, resident whole once used, so two threads
 // take 10 to 14 MiB. The kept start of a circular record (ring_start.h)
