@@ -327,8 +327,13 @@ bool translate_bases_lazy(const RunSettings& settings, Translation& translation,
 
 namespace {
 
-// Marks index i as a record's edge.
-inline void mark_edge(uint64_t* edges, uint32_t i) { edges[i / 64] |= uint64_t{1} << (i % 64); }
+// Marks indices [from, to) as records' edges, to - from < 64.
+inline void mark_edges(uint64_t* edges, uint32_t from, uint32_t to)
+{
+    const uint64_t run = (uint64_t{1} << (to - from)) - 1;
+    edges[from / 64] |= run << (from % 64);
+    if (from % 64 != 0) edges[from / 64 + 1] |= run >> (64 - from % 64);
+}
 inline bool is_edge(const uint64_t* edges, uint32_t i) { return (edges[i / 64] >> (i % 64) & 1) != 0; }
 
 // A region that a record's end closes, held until the record's other
@@ -368,12 +373,14 @@ void translate_record_batch(const RunSettings& settings, Translation& translatio
 
     uint64_t* edges = span.record_edges;
     const uint32_t words = (count + 63) / 64;
-    for (uint32_t w = 0; w < words; ++w) edges[w] = 0;
+    for (uint32_t w = 0; w <= words; ++w) edges[w] = 0;
+    // The first record's first two indices, then from each record's end up
+    // to the next one's third.
+    mark_edges(edges, 0, 2);
     for (uint32_t k = 0; k < record_count; ++k) {
-        const uint32_t offset = records[k].offset, end = offset + records[k].length;
-        mark_edge(edges, offset);
-        mark_edge(edges, offset + 1);
-        for (uint32_t i = end; i < batch_offset_after(offset, records[k].length); ++i) mark_edge(edges, i);
+        const uint32_t end = records[k].offset + records[k].length;
+        const uint32_t next = batch_offset_after(records[k].offset, records[k].length);
+        mark_edges(edges, end, k + 1 < record_count ? next + 2 : next);
     }
     for (uint32_t w = 0; w < words; ++w) {
         span.marks[FORWARD_STOP][w] |= edges[w];
