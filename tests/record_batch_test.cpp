@@ -49,17 +49,9 @@ std::vector<Record> make_records(std::mt19937& rng, bool with_unknowns)
     return records;
 }
 
-// The start codons of a list such as "ATG,GTG,TTG".
-uint64_t starts_of(const std::string& list)
-{
-    uint64_t starts = 0;
-    for (size_t at = 0; at + 3 <= list.size(); at += 4) {
-        unsigned codon = 0;
-        for (size_t i = at; i < at + 3; ++i) codon = codon << 2 | static_cast<unsigned>(std::string("ACGT").find(list[i]));
-        starts |= uint64_t{1} << codon;
-    }
-    return starts;
-}
+// GTG and TTG (codes 16 * first + 4 * second + third, A C G T = 0 1 2 3),
+// starts besides ATG in many codes.
+constexpr uint64_t GTG_TTG = uint64_t{1} << 46 | uint64_t{1} << 62;
 
 // A Run writing TSV, which shows every protein's evidence, to a temporary file.
 void start_run(Run& run, const char residues[64], uint64_t starts)
@@ -153,8 +145,7 @@ TEST(RecordBatch, WritesWhatEachRecordAloneWrites)
         char residues[64];
         ASSERT_TRUE(genetic_code_residues(code, residues));
         uint64_t starts = ATG_START;
-        if (rng() % 2 == 0 && start_codons_fit(residues, starts_of(genetic_code_starts(code))))
-            starts = starts_of(genetic_code_starts(code));
+        if (rng() % 2 == 0 && start_codons_fit(residues, ATG_START | GTG_TTG)) starts |= GTG_TTG;
         const std::vector<Record> records = make_records(rng, true);
         const uint32_t seed = rng();
 
