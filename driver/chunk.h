@@ -125,9 +125,6 @@ void start_chunk(Chunk& chunk, const char* path);
 // Adds a record's name as written, then its identifier.
 void add_chunk_names(Chunk& chunk, const char* name, const char* id);
 
-// A record's identifier, stored after its name.
-inline const char* id_after(const char* name) { return name + strlen(name) + 1; }
-
 // No more record starts fit: another one begins a new chunk.
 bool chunk_full(const Chunk& chunk, size_t capacity);
 

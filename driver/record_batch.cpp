@@ -17,7 +17,7 @@ void enter_batched_record(void* context, uint32_t k)
     const BatchOwner& owner = *static_cast<const BatchOwner*>(context);
     const char* name = owner.batch->names + owner.batch->name_at[k];
     owner.run->sink.record_name = name;
-    owner.run->sink.record_id = name + strlen(name) + 1;
+    owner.run->sink.record_id = id_after(name);
 }
 
 // The record being gathered, if any, moves to the batch's start.
@@ -103,6 +103,6 @@ void unbatch_record(const RunSettings& settings, Run& run, RecordBatch& batch, R
     // The name stays at the batch's start while the record is translated:
     // the batch gathers nothing until it ends.
     const char* name = batch.names;
-    start_record(run, record, name, name + strlen(name) + 1, false);
+    start_record(run, record, name, id_after(name), false);
     translate_record_bases(settings, run, record, batch.bases, batch.records[0].length);
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "../core/huge_pages.h"
 #include "../input/sequence_reader.h"
@@ -21,6 +22,9 @@
 constexpr size_t RECORD_ID_CAPACITY = SequenceReader::NAME_CAPACITY + 24;
 // Room for a name and its identifier, each with its terminating zero.
 constexpr size_t NAME_BYTES = SequenceReader::NAME_CAPACITY + 1 + RECORD_ID_CAPACITY;
+
+// A record's identifier, stored after its name (a chunk's names, a batch's).
+inline const char* id_after(const char* name) { return name + strlen(name) + 1; }
 
 struct RecordNames {
     HugePages pages;            // the table's memory
