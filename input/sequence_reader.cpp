@@ -76,6 +76,26 @@ SequenceEvent fail(SequenceReader& reader, const char* format, ...)
     return SEQUENCE_ERROR;
 }
 
+// The first '>' after reader.next that starts a line, or reader.end: where
+// the record's sequence in this block ends. Kept, so that the look ahead for
+// the next record's name and the reading of this one's bases search the
+// block once.
+const uint8_t* find_next_header(SequenceReader& reader)
+{
+    if (reader.header_at != nullptr && reader.header_at > reader.next) return reader.header_at;
+    const uint8_t* header = reader.end;
+    for (const uint8_t* at = reader.next + 1; at < reader.end; ++at) {
+        at = static_cast<const uint8_t*>(memchr(at, '>', static_cast<size_t>(reader.end - at)));
+        if (at == nullptr) break;
+        if (is_line_end(at[-1])) {
+            header = at;
+            break;
+        }
+    }
+    reader.header_at = header;
+    return header;
+}
+
 // Reads the next block; false at the end of the input or on an error (then
 // the state is READER_FAILED). Binary data is told by the first block.
 bool refill(SequenceReader& reader)
@@ -89,6 +109,7 @@ bool refill(SequenceReader& reader)
     reader.next = block;
     reader.end = block + got;
     reader.next_newline = nullptr;
+    reader.header_at = nullptr;
     if (!reader.first_block_checked) {
         reader.first_block_checked = true;
         for (size_t i = 0; i < got; ++i)
@@ -337,16 +358,7 @@ int read_sequence(SequenceReader& reader, const uint8_t** bases, size_t* count)
         ++reader.next;
         return READ_ON;
     }
-    const uint8_t* stop = reader.end;
-    if (reader.fasta)
-        for (const uint8_t* at = reader.next + 1; at < reader.end; ++at) {
-            at = static_cast<const uint8_t*>(memchr(at, '>', reader.end - at));
-            if (at == nullptr) break;
-            if (is_line_end(at[-1])) {
-                stop = at;
-                break;
-            }
-        }
+    const uint8_t* stop = reader.fasta ? find_next_header(reader) : reader.end;
     const size_t length = static_cast<size_t>(stop - reader.next);
     uint8_t* codes = length <= reader.out_room ? reader.out : reader.codes;
     *count = filter_bases(SEQUENCE_BASE_CODES, reader.next, length, codes);
@@ -369,17 +381,13 @@ int read_end(SequenceReader& reader)
 
 } // namespace
 
-bool peek_next_record_name(const SequenceReader& reader, const char** name, size_t* length)
+bool peek_next_record_name(SequenceReader& reader, const char** name, size_t* length)
 {
     if (!reader.fasta || reader.next == nullptr || reader.next >= reader.end) return false;
-    // A '>' after a line end starts the next header.
-    const uint8_t* at = reader.next;
-    for (;;) {
-        const void* found = memchr(at, '>', static_cast<size_t>(reader.end - at));
-        if (found == nullptr) return false;
-        at = static_cast<const uint8_t*>(found) + 1;
-        if (at - 1 == reader.next || at[-2] == '\n' || at[-2] == '\r') break;
-    }
+    // Called as a record begins, so reader.next starts a line.
+    const uint8_t* at = *reader.next == '>' ? reader.next : find_next_header(reader);
+    if (at == reader.end) return false;
+    ++at;
     // Blanks before the name, within the line (a CR ends it, as an LF does).
     while (at < reader.end && ends_word(*at) && *at != '\r') ++at;
     const uint8_t* word = at;
@@ -396,7 +404,7 @@ bool open_sequence_reader(SequenceReader& reader, const char* path, Decompressio
     reader.fasta = reader.at_line_start = reader.first_block_checked = reader.name_word_done = false;
     reader.start_checked = reader.in_comment = false;
     reader.in_record = false;
-    reader.next = reader.end = reader.next_newline = nullptr;
+    reader.next = reader.end = reader.next_newline = reader.header_at = nullptr;
     reader.ahead.threaded = false;
     reader.name_length = 0;
     reader.description_length = 0;

@@ -39,6 +39,7 @@ struct SequenceReader {
     const uint8_t* next;        // unread bytes of the block from `ahead`
     const uint8_t* end;
     const uint8_t* next_newline; // the block's next LF at or after the last line searched, or `end`
+    const uint8_t* header_at;   // the block's first header '>' after `next` when last searched, or `end`; nullptr: not yet
     size_t name_length;
     uint32_t letters;           // letters seen in the record, counted up to PROTEIN_CHECK_LETTERS
     uint32_t other_letters;     // those of them not in ACGTUN
@@ -78,7 +79,7 @@ const char* sequence_record_name(const SequenceReader& reader);
 // already lies in the block being read: *name and *length give it, valid
 // until the next call. Only a hint (for prefetching what the name will
 // need); false when the next header is not in sight.
-bool peek_next_record_name(const SequenceReader& reader, const char** name, size_t* length);
+bool peek_next_record_name(SequenceReader& reader, const char** name, size_t* length);
 
 // Whether the header of the record begun last marks it circular, as
 // assemblers and databases write it: "circular=true" (Unicycler) or
