@@ -6,6 +6,15 @@
 
 bool map_huge_pages(HugePages& pages, size_t size)
 {
+    if (size < HUGE_PAGE) {
+        // Too small for a huge page: small pages, all mapped at once rather
+        // than one fault each at first touch.
+        void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (mapped == MAP_FAILED) return false;
+        pages.mapping = pages.memory = static_cast<char*>(mapped);
+        pages.mapping_size = size;
+        return true;
+    }
     const size_t mapping_size = size + HUGE_PAGE;
     void* mapped = mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return false;
