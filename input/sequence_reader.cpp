@@ -298,6 +298,25 @@ constexpr std::array<bool, 256> WORD_END = make_word_ends();
 
 bool ends_word(uint8_t byte) { return WORD_END[byte]; }
 
+// The first byte from `at` on, before `limit`, that ends a name: one that
+// ends a word, or a line feed; `limit` if none. Every such byte is at most
+// ' ', so sixteen bytes at a time are passed over while none is.
+const uint8_t* find_word_end(const uint8_t* at, const uint8_t* limit)
+{
+#if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
+    for (; limit - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(' ')), bytes);
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low)); mask != 0; mask &= mask - 1) {
+            const uint8_t* candidate = at + __builtin_ctz(mask);
+            if (ends_word(*candidate) || *candidate == '\n') return candidate;
+        }
+    }
+#endif
+    while (at < limit && !ends_word(*at) && *at != '\n') ++at;
+    return at;
+}
+
 // A header line ends: its record begins. A header with no word names its
 // record "unnamed".
 int finish_header(SequenceReader& reader)
@@ -327,7 +346,7 @@ int read_header(SequenceReader& reader)
         if (reader.name_length == 0)
             while (at < line_end && ends_word(*at)) ++at;
         const uint8_t* word = at;
-        while (at < line_end && !ends_word(*at)) ++at;
+        at = find_word_end(at, line_end);
         const size_t length = static_cast<size_t>(at - word);
         if (reader.name_length + length > SequenceReader::NAME_CAPACITY)
             return fail(reader, "record name longer than %zu characters", SequenceReader::NAME_CAPACITY);
@@ -391,7 +410,7 @@ bool peek_next_record_name(SequenceReader& reader, const char** name, size_t* le
     // Blanks before the name, within the line (a CR ends it, as an LF does).
     while (at < reader.end && ends_word(*at) && *at != '\r') ++at;
     const uint8_t* word = at;
-    while (at < reader.end && !ends_word(*at) && *at != '\n') ++at;
+    at = find_word_end(at, reader.end);
     if (at == reader.end || at == word) return false; // cut by the block's end, or no name
     *name = reinterpret_cast<const char*>(word);
     *length = static_cast<size_t>(at - word);
