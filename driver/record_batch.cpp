@@ -46,14 +46,6 @@ bool batching_applies(const RunSettings& settings) { return lazy_translation_app
 void translate_batched_records(const RunSettings& settings, Run& run, RecordBatch& batch)
 {
     if (batch.count > 0) {
-        // The bases between records are read as codons, whose marks the
-        // batch replaces: any known base will do (an unknown one would send
-        // the whole span down the slower way of coding).
-        for (uint32_t k = 0; k < batch.count; ++k) {
-            const BatchedRecord& gathered = batch.records[k];
-            const uint32_t end = gathered.offset + gathered.length;
-            for (uint32_t i = end; i < batch_offset_after(gathered.offset, gathered.length); ++i) batch.bases[i] = BASE_A;
-        }
         BatchOwner owner = {&run, &batch};
         translate_record_batch(settings, run.translation, batch.bases, batch.records, batch.count,
                                enter_batched_record, &owner);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "../translate/region_tracker.h"
 #include "record_names.h"
@@ -21,8 +22,12 @@ constexpr uint32_t BATCH_RECORD_LIMIT = 8192;
 constexpr uint32_t BATCH_RECORDS = SPAN_BASES / 3; // each record takes at least three indices
 constexpr size_t BATCH_NAME_BYTES = 16 * NAME_BYTES;
 
+// Bases written after a record whole, some past the next one's start (which
+// its own bases overwrite): the 3 to 5 between records, with room to spare.
+constexpr uint32_t BATCH_SPARE_BASES = 5;
+
 struct RecordBatch {
-    alignas(64) uint8_t bases[SPAN_BASES];
+    alignas(64) uint8_t bases[SPAN_BASES + BATCH_SPARE_BASES];
     BatchedRecord records[BATCH_RECORDS];
     uint32_t name_at[BATCH_RECORDS]; // each record's name in `names`, its identifier after it
     char names[BATCH_NAME_BYTES];
@@ -44,12 +49,15 @@ void begin_batched_record(const RunSettings& settings, Run& run, RecordBatch& ba
 bool gather_record_bases(const RunSettings& settings, Run& run, RecordBatch& batch, const uint8_t* bases,
                          size_t count);
 
-// The record being gathered is whole.
+// The record being gathered is whole. The bases after it are read as
+// codons, whose marks the batch replaces: any known base will do there (an
+// unknown one would send the whole span down the slower way of coding).
 inline void end_batched_record(RecordBatch& batch)
 {
     if (!batch.gathering) return;
     batch.gathering = false;
-    ++batch.count;
+    const BatchedRecord& gathered = batch.records[batch.count++];
+    memset(batch.bases + gathered.offset + gathered.length, BASE_A, BATCH_SPARE_BASES);
 }
 
 // Translates the records gathered whole; one being gathered stays.
