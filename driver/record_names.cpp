@@ -5,11 +5,20 @@
 
 namespace {
 
-// FNV-1a, then a finaliser that spreads its bits over the whole word.
+// Eight bytes a step, so that a name's hash waits on few multiplies (every
+// name is hashed twice: ahead, to prefetch its slot, and when looked up).
+// Each step is a bijection of the hash for a given word, so names of one
+// length that differ in one word never collide; a finaliser then spreads the
+// bits over the whole word.
 uint64_t hash_of(const char* text, size_t length)
 {
-    uint64_t hash = 0xcbf29ce484222325u;
-    for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(text[i])) * 0x100000001b3u;
+    uint64_t hash = 0xcbf29ce484222325u ^ length;
+    for (size_t i = 0; i < length; i += 8) {
+        uint64_t word = 0;
+        for (size_t k = 0; k < 8 && i + k < length; ++k) word |= uint64_t{static_cast<uint8_t>(text[i + k])} << (8 * k);
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+        hash ^= hash >> 29;
+    }
     hash ^= hash >> 33;
     hash *= 0xff51afd7ed558ccdu;
     hash ^= hash >> 33;
