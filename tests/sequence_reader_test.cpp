@@ -187,6 +187,16 @@ TEST(sequence_reader, BlockBoundariesFallAnywhere)
     }
 }
 
+// Past the first block, which alone is checked for binary bytes, a control
+// byte in a header is part of the name: only blanks and NUL end it.
+TEST(sequence_reader, ControlBytesPastTheFirstBlockStayInNames)
+{
+    const std::string name = std::string("contig\x01") + "with\x02" + "control\x1f" + "bytes\x7f";
+    const std::string text = ">first\n" + std::string(BLOCK, 'A') + "\n>" + name + "\tdesc\nAC\n>" + name + " x\nG\n";
+    EXPECT_EQ(transcript_of(text), expected_transcript(text));
+    EXPECT_NE(transcript_of(text).find(">" + name + ":AC\n"), std::string::npos);
+}
+
 TEST(sequence_reader, GzipGivesTheSameEventsAsPlainText)
 {
     const std::string text = random_fasta(3 * BLOCK + 12345, 9);
@@ -339,6 +349,9 @@ TEST(sequence_reader, PeekGivesTheNextRecordsName)
         {">a\n>\rAC\n>\t\r\nAC\n>c\n", {"", "", "c", ""}}, // "unnamed": the line ends before a name
         {">a\n" + half + "\n>b\nAC\n", {"b", ""}},
         {">a\n" + most + "\n>cut_by_the_block_end\nAC\n", {"", ""}},
+        // Names of sixteen bytes and more, whatever ends them.
+        {">a\n>name_of_twenty_bytes\tx\nAC\n>a_name_of_exactly_32_bytes_long_\r\nAC\n>sixteen_bytes_ab x\n>z\n",
+         {"name_of_twenty_bytes", "a_name_of_exactly_32_bytes_long_", "sixteen_bytes_ab", "z", ""}},
     };
     for (const Case& c : cases) {
         const std::string path = write_file("peek.fa", c.text);
