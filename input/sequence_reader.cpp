@@ -298,9 +298,13 @@ constexpr std::array<bool, 256> WORD_END = make_word_ends();
 
 bool ends_word(uint8_t byte) { return WORD_END[byte]; }
 
-// The first byte from `at` on, before `limit`, that ends a name: one that
-// ends a word, or a line feed; `limit` if none. Every such byte is at most
-// ' ', so sixteen bytes at a time are passed over while none is.
+// What ends a name searched for up to the block's end: a word's end, or a
+// line feed.
+bool ends_name(uint8_t byte) { return ends_word(byte) || byte == '\n'; }
+
+// The first byte from `at` on, before `limit`, that ends a name; `limit` if
+// none. Every such byte is at most ' ', so sixteen bytes at a time are
+// passed over while none is.
 const uint8_t* find_word_end(const uint8_t* at, const uint8_t* limit)
 {
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
@@ -309,11 +313,11 @@ const uint8_t* find_word_end(const uint8_t* at, const uint8_t* limit)
         const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(' ')), bytes);
         for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low)); mask != 0; mask &= mask - 1) {
             const uint8_t* candidate = at + __builtin_ctz(mask);
-            if (ends_word(*candidate) || *candidate == '\n') return candidate;
+            if (ends_name(*candidate)) return candidate;
         }
     }
 #endif
-    while (at < limit && !ends_word(*at) && *at != '\n') ++at;
+    while (at < limit && !ends_name(*at)) ++at;
     return at;
 }
 
