@@ -23,6 +23,14 @@ struct RunSettings {
     // record's end does; 0 reads through such runs.
     uint32_t gap = 0;
     uint8_t topology = 0; // Topology: which records are read as circular (command line)
+    // Command line only: the evidence of a signal peptide is weighed for each
+    // protein the rule selects (select/signal_evidence.h), and a protein is
+    // written only when its evidence passes these filters.
+    bool weigh_evidence = false;
+    uint32_t core_min = 0;           // the hydrophobic core's length, at least ...
+    uint32_t core_max = UINT32_MAX;  // ... and at most
+    bool no_tm_after = false;        // no transmembrane segment after the cut, unless a lipobox
+    int32_t min_score = INT32_MIN;   // the score (tenths) at least this
 };
 
 // Which records the command line reads as circular: those whose header marks

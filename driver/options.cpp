@@ -74,6 +74,10 @@ constexpr int LINEAR_OPTION = 258;
 constexpr int STARTS_OPTION = 259;
 constexpr int FIRST_START_OPTION = 260;
 constexpr int STRAND_OPTION = 261;
+constexpr int CORE_OPTION = 262;
+constexpr int NO_TM_OPTION = 263;
+constexpr int MIN_SCORE_OPTION = 264;
+constexpr int PLAIN_OPTION = 265;
 
 const option LONG_OPTIONS[] = {
     {"table", required_argument, nullptr, 't'},      {"min-weight", required_argument, nullptr, 'w'},
@@ -84,6 +88,9 @@ const option LONG_OPTIONS[] = {
     {"starts", required_argument, nullptr, STARTS_OPTION},
     {"first-start", no_argument, nullptr, FIRST_START_OPTION},
     {"strand", required_argument, nullptr, STRAND_OPTION},
+    {"core", required_argument, nullptr, CORE_OPTION},   {"no-tm", no_argument, nullptr, NO_TM_OPTION},
+    {"min-score", required_argument, nullptr, MIN_SCORE_OPTION},
+    {"plain", no_argument, nullptr, PLAIN_OPTION},
     {"quiet", no_argument, nullptr, 'q'},            {"gap", required_argument, nullptr, GAP_OPTION},
     {"circular", no_argument, nullptr, CIRCULAR_OPTION}, {"linear", no_argument, nullptr, LINEAR_OPTION},
     {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
@@ -153,6 +160,45 @@ bool parse_uint32(const char* text, uint32_t& value)
     uint64_t number;
     if (!parse_number(text, UINT32_MAX, number)) return false;
     value = static_cast<uint32_t>(number);
+    return true;
+}
+
+// "MIN" or "MIN-MAX", whole numbers from 0 to 1000 with MIN <= MAX.
+bool parse_core_range(const char* text, RunSettings& settings)
+{
+    char low[16];
+    const size_t dash = strcspn(text, "-");
+    if (dash >= sizeof low) return false;
+    memcpy(low, text, dash);
+    low[dash] = '\0';
+    uint64_t first, last = UINT32_MAX;
+    if (!parse_number(low, 1000, first)) return false;
+    if (text[dash] == '-' && (!parse_number(text + dash + 1, 1000, last) || last < first)) return false;
+    settings.core_min = static_cast<uint32_t>(first);
+    settings.core_max = static_cast<uint32_t>(last);
+    return true;
+}
+
+// A score in tenths from "-12.5", "40" or "40.": an optional '-', digits,
+// and at most one decimal.
+bool parse_score(const char* text, int32_t& tenths)
+{
+    const bool negative = *text == '-';
+    if (negative) ++text;
+    char whole[8];
+    const size_t point = strcspn(text, ".");
+    if (point >= sizeof whole) return false;
+    memcpy(whole, text, point);
+    whole[point] = '\0';
+    uint64_t value;
+    if (!parse_number(whole, 100000, value)) return false;
+    value *= 10;
+    if (text[point] == '.') {
+        const char* decimal = text + point + 1;
+        if (*decimal >= '0' && *decimal <= '9') value += static_cast<uint64_t>(*decimal++ - '0');
+        if (*decimal != '\0') return false;
+    }
+    tenths = negative ? -static_cast<int32_t>(value) : static_cast<int32_t>(value);
     return true;
 }
 
@@ -233,6 +279,8 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     settings.gap = DEFAULT_GAP;
     const char* weight_text = nullptr;
     const char* starts_text = "ATG";
+    bool core_given = false, plain = false;
+    settings.weigh_evidence = true;
 
     opterr = 0; // messages are our own
     // 0, not 1: glibc then starts afresh, forgetting where a previous call
@@ -311,6 +359,21 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
             else
                 return refuse(c, optarg, "both, forward or reverse");
             break;
+        case CORE_OPTION:
+            if (!parse_core_range(optarg, settings))
+                return refuse(c, optarg, "a length or a range of lengths from 0 to 1000, e.g. 11 or 11-30");
+            core_given = true;
+            break;
+        case NO_TM_OPTION:
+            settings.no_tm_after = true;
+            break;
+        case MIN_SCORE_OPTION:
+            if (!parse_score(optarg, settings.min_score))
+                return refuse(c, optarg, "a number with at most one decimal, e.g. 40 or -2.5");
+            break;
+        case PLAIN_OPTION:
+            plain = true;
+            break;
         case 'q':
             options.quiet = true;
             break;
@@ -380,6 +443,9 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     if (!start_codons_fit(residues, options.start_codons))
         return refuse(STARTS_OPTION, starts_text,
                       "at most three start codons besides ATG that code the same amino acid");
+    // The evidence filter on by default: a hydrophobic core of at least
+    // DEFAULT_CORE_MIN residues. --plain leaves it to --core alone.
+    if (!core_given && !plain) settings.core_min = DEFAULT_CORE_MIN;
     apply_setting_defaults(settings);
     options.files = argv + optind;
     options.file_count = argc - optind;

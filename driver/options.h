@@ -35,6 +35,11 @@ struct CommandLineOptions {
 // bench/derive_default_weights).
 constexpr uint32_t DEFAULT_WEIGHT[TABLE_COUNT] = {1000, 270, 130};
 
+// The shortest hydrophobic core a protein must have unless --plain or --core
+// says otherwise: 11 keeps nearly every annotated signal peptide and drops
+// most N-termini that only weigh high (bench/accuracy).
+constexpr uint32_t DEFAULT_CORE_MIN = 11;
+
 // The most threads --threads accepts.
 constexpr int MAX_THREADS = 64;
 

@@ -1,6 +1,8 @@
 // GFF3: one CDS feature per protein, from the first base of the M's codon to
 // the last base of the stop codon (or of the last whole codon where the
-// protein runs off its record), for genome browsers.
+// protein runs off its record), for genome browsers, each followed by its
+// predicted signal peptide as a signal_peptide feature whose Parent is the
+// CDS.
 //
 // No ##sequence-region lines: one must come before its record's features,
 // and a record's length is known only at its end. A circular record gets a
@@ -58,6 +60,34 @@ void begin_gff3(RecordSink& sink, const char* command_line)
     write_records(sink);
 }
 
+// "NAME:+:START", the protein's identifier, escaped.
+char* put_feature_id(char* out, const RecordSink& sink, const ProteinPlace& place)
+{
+    out = put_escaped(out, sink.record_id, VALUE_PLAIN);
+    *out++ = ':';
+    *out++ = place.strand;
+    *out++ = ':';
+    return put_decimal(out, place.start);
+}
+
+// The signal peptide as a part of its protein's CDS: from the start codon's
+// first base to the last base of the signal's last codon.
+char* put_signal_peptide(char* out, const RecordSink& sink, const ProteinPlace& place, uint32_t signal_end)
+{
+    const uint64_t span = 3 * uint64_t{signal_end};
+    out = put_escaped(out, sink.record_name, SEQID_PLAIN);
+    out = put_literal(out, "\torfweigh\tsignal_peptide\t");
+    out = put_decimal(out, place.strand == '+' ? place.low : place.high - span + 1);
+    *out++ = '\t';
+    out = put_decimal(out, place.strand == '+' ? place.low + span - 1 : place.high);
+    out = put_literal(out, "\t.\t");
+    *out++ = place.strand;
+    out = put_literal(out, "\t.\tParent=");
+    out = put_feature_id(out, sink, place);
+    *out++ = '\n';
+    return out;
+}
+
 void write_gff3_record(RecordSink& sink, const ProteinRecord& record)
 {
     const ProteinPlace place = place_of(record);
@@ -71,11 +101,7 @@ void write_gff3_record(RecordSink& sink, const ProteinRecord& record)
     *end++ = '\t';
     *end++ = place.strand;
     end = put_literal(end, "\t0\tID=");
-    end = put_escaped(end, sink.record_id, VALUE_PLAIN);
-    *end++ = ':';
-    *end++ = place.strand;
-    *end++ = ':';
-    end = put_decimal(end, place.start);
+    end = put_feature_id(end, sink, place);
     end = put_literal(end, ";length=");
     end = put_decimal(end, record.length);
     end = put_literal(end, ";window_start=");
@@ -83,12 +109,32 @@ void write_gff3_record(RecordSink& sink, const ProteinRecord& record)
     end = put_literal(end, ";start_codon=");
     end = put_codon(end, record.start_codon);
     end = put_literal(end, ";first_start=");
-    end = record.starts_before == 0 ? put_literal(end, "true") : put_literal(end, "false");
+    end = put_first_start(end, record);
     end = put_literal(end, ";starts_before=");
     end = put_decimal(end, record.starts_before);
     end = put_literal(end, ";partial=");
     end = put_partial(end, record);
+    const SignalEvidence& evidence = record.evidence;
+    if (evidence.known) {
+        end = put_literal(end, ";signal_end=");
+        end = put_decimal(end, evidence.signal_end);
+        end = put_literal(end, ";core_length=");
+        end = put_decimal(end, evidence.core_length);
+        end = put_literal(end, ";core_hydrophobicity=");
+        end = put_fixed(end, evidence.core_hydropathy, 100);
+        end = put_literal(end, ";tm_after=");
+        end = put_decimal(end, evidence.tm_after);
+        end = put_literal(end, ";lipobox=");
+        end = evidence.lipobox ? put_literal(end, "true") : put_literal(end, "false");
+        end = put_literal(end, ";score=");
+        end = put_fixed(end, evidence.score, 10);
+    }
     *end++ = '\n';
+    if (evidence.known && evidence.signal_end > 0) {
+        // A long name fills a line's room: the second line gets its own.
+        sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
+        end = put_signal_peptide(ensure_room(sink), sink, place, evidence.signal_end);
+    }
     sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
     end_record(sink);
 }

@@ -135,6 +135,23 @@ char* put_partial(char* out, const ProteinRecord& record)
     return out;
 }
 
+char* put_first_start(char* out, const ProteinRecord& record)
+{
+    if (record.starts_before != 0) return put_literal(out, "false");
+    return record.open_start ? put_literal(out, "unknown") : put_literal(out, "true");
+}
+
+char* put_fixed(char* out, int64_t value, uint64_t scale)
+{
+    if (value < 0) *out++ = '-';
+    const uint64_t magnitude = value < 0 ? static_cast<uint64_t>(-value) : static_cast<uint64_t>(value);
+    out = put_decimal(out, magnitude / scale);
+    *out++ = '.';
+    for (uint64_t digit = scale / 10, rest = magnitude % scale; digit > 0; rest %= digit, digit /= 10)
+        *out++ = static_cast<char>('0' + rest / digit);
+    return out;
+}
+
 void copy_residues(char* out, const char* protein, size_t length)
 {
     size_t i = 0;

@@ -13,6 +13,20 @@
 
 #include "../core/codons.h"
 
+// What the N-terminus of a protein shows of a signal peptide (command line;
+// select/signal_evidence.h computes it). Positions count residues of the
+// protein, the M being 1.
+struct SignalEvidence {
+    bool known = false;          // computed for this protein; the dialogue never computes it
+    uint32_t signal_end = 0;     // the predicted signal peptide's last residue: it is cut after it
+    uint32_t core_start = 0;     // the hydrophobic core's first residue, 0 when there is none
+    uint32_t core_length = 0;
+    int32_t core_hydropathy = 0; // the core's mean Kyte-Doolittle hydropathy, in hundredths
+    uint32_t tm_after = 0;       // transmembrane segments in the protein after the cut
+    bool lipobox = false;        // [LVI][ASTVI][GAS]C with the cut before the C
+    int32_t score = 0;           // weight and evidence in one number, in tenths
+};
+
 // One selected protein, as the scanner found it.
 struct ProteinRecord {
     int frame;              // 0-5
@@ -34,6 +48,7 @@ struct ProteinRecord {
     // into its start, else 0: a protein that begins past the end is placed
     // at its start (place_of()).
     uint64_t ring_length = 0;
+    SignalEvidence evidence;
 };
 
 struct RecordSink;
@@ -134,6 +149,15 @@ char* put_codon(char* out, uint8_t short_code);
 // where the protein may run on beyond the sequence, 0 where a start or stop
 // codon bounds it.
 char* put_partial(char* out, const ProteinRecord& record);
+
+// Appends whether the protein begins at its region's first start codon:
+// "true", "false", or "unknown" when an end of the sequence (or an assembly
+// gap) opens its region, so that its first start may lie beyond.
+char* put_first_start(char* out, const ProteinRecord& record);
+
+// Appends value / scale with as many decimals as scale has zeros (scale 100:
+// -157 gives "-1.57").
+char* put_fixed(char* out, int64_t value, uint64_t scale);
 
 // Copies `length` residues to `out` as they are written inside a protein:
 // INNER_M as M, a start codon's letter as its residue (translate/genetic_code.h).

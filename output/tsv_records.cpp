@@ -1,8 +1,10 @@
 // Tab-separated records: a header line, then one line per protein, for
 // spreadsheets, R and pandas. The record column holds the record's
 // identifier (its name, made unique in the run). start <= end on both
-// strands, 1-based and inclusive; first_start is true or false (as R and
-// pandas read them); the protein ends in '*' when a stop codon ends it.
+// strands, 1-based and inclusive; first_start is true, false (as R and
+// pandas read them) or unknown; the protein ends in '*' when a stop codon
+// ends it. The evidence of a signal peptide follows the protein, so that the
+// columns before it keep their places.
 #include "record_format.h"
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 void begin_tsv(RecordSink& sink, const char*)
 {
     char* end = put_text(ensure_room(sink), "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\t"
-                                             "start_codon\tfirst_start\tstarts_before\tpartial\tprotein\n");
+                                             "start_codon\tfirst_start\tstarts_before\tpartial\tprotein\t"
+                                             "signal_end\tcore_length\tcore_hydrophobicity\ttm_after\tlipobox\tscore\n");
     sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
     write_records(sink);
 }
@@ -40,7 +43,7 @@ void write_tsv_record(RecordSink& sink, const ProteinRecord& record)
     *end++ = '\t';
     end = put_codon(end, record.start_codon);
     *end++ = '\t';
-    end = record.starts_before == 0 ? put_literal(end, "true") : put_literal(end, "false");
+    end = put_first_start(end, record);
     *end++ = '\t';
     end = put_decimal(end, record.starts_before);
     *end++ = '\t';
@@ -57,8 +60,22 @@ void write_tsv_record(RecordSink& sink, const ProteinRecord& record)
         sink.buffer.used += piece;
         done += piece;
     }
-    *ensure_room(sink) = '\n';
-    ++sink.buffer.used;
+    end = ensure_room(sink);
+    const SignalEvidence& evidence = record.evidence;
+    *end++ = '\t';
+    end = put_decimal(end, evidence.signal_end);
+    *end++ = '\t';
+    end = put_decimal(end, evidence.core_length);
+    *end++ = '\t';
+    end = put_fixed(end, evidence.core_hydropathy, 100);
+    *end++ = '\t';
+    end = put_decimal(end, evidence.tm_after);
+    *end++ = '\t';
+    end = evidence.lipobox ? put_literal(end, "true") : put_literal(end, "false");
+    *end++ = '\t';
+    end = put_fixed(end, evidence.score, 10);
+    *end++ = '\n';
+    sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
     end_record(sink);
 }
 

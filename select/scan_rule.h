@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "region_scanner.h"
+#include "signal_evidence.h"
 #include "weight_tables.h"
 
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
@@ -184,6 +185,10 @@ void scan_with_rule(const RunSettings& settings, Selection& selection, int frame
     // passes over (before an excluded letter) ends it.
     const uint32_t search_start = p;
     if (settings.first_start_only && p > 0 && region.next_m(0, p - 1) != NO_INDEX) return;
+    // A region that an end of the sequence (or an assembly gap) opens may
+    // have its first start codon beyond that end: none of its starts is
+    // known to be the first.
+    if (settings.first_start_only && region.opened_at_boundary) return;
     uint32_t starts_passed = 0; // start codons from search_start on that did not qualify
     const uint32_t last_start = length - min_length; // the last M that leaves enough of the region
 
@@ -224,12 +229,17 @@ void scan_with_rule(const RunSettings& settings, Selection& selection, int frame
         const uint32_t best_weight = best.weight, best_start = best.start;
         if (best_weight >= settings.min_weight) {
             const char* letters = region.residues(p, length);
-            ProteinRecord record{frame, position_base, p, letters + p, remaining, best_weight, best_start - p};
+            ProteinRecord record{frame, position_base, p, letters + p, remaining, best_weight, best_start - p, 0, 0, false, false, 0, {}};
             record.start_codon = selection.start_codon[static_cast<unsigned char>(letters[p])];
             const uint32_t passed_over = search_start > 0 ? count_starts(region, 0, search_start) : 0;
             record.starts_before = starts_passed + passed_over;
             record.open_start = region.opened_at_boundary;
             record.open_end = letters[length - 1] != '*';
+            if (settings.weigh_evidence) {
+                record.evidence = weigh_signal(settings.table_index, record.protein, remaining, best_start - p,
+                                               best_weight, record.starts_before, record.open_start);
+                if (!evidence_passes(settings, record.evidence)) return;
+            }
             write_protein(*selection.sink, record);
             return;
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "run_command.h"
+#include "signal_evidence_model.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ Found read_dialogue_records(const std::string& text)
 }
 
 // The command line's tsv output, by record name.
-std::map<std::string, Found> read_tsv(const std::string& text)
+std::map<std::string, Found> read_tsv(const std::string& text, int table)
 {
     std::map<std::string, Found> by_record;
     size_t at = text.find('\n') + 1; // after the header line
@@ -68,7 +69,7 @@ std::map<std::string, Found> read_tsv(const std::string& text)
             field = tab + 1;
         }
         at = end + 1;
-        if (fields.size() != 13) {
+        if (fields.size() != 19) {
             ADD_FAILURE() << "tsv line with " << fields.size() << " fields";
             continue;
         }
@@ -76,6 +77,12 @@ std::map<std::string, Found> read_tsv(const std::string& text)
         const int frame = std::stoi(fields[4]);
         EXPECT_EQ(fields[1], frame <= 3 ? "+" : "-");
         const std::string& protein = fields[12];
+        // The evidence of each protein, as the plain model computes it.
+        std::string evidence;
+        for (size_t i = 13; i < fields.size(); ++i) evidence += '\t' + fields[i];
+        EXPECT_EQ(evidence, evidence_model::tsv_columns(protein, uint32_t(std::stoul(fields[7])), table,
+                                                         uint32_t(std::stoul(fields[6])), fields[9] == "true"))
+            << protein;
         found.proteins.insert({frame, protein, std::stoul(fields[6]), std::stoul(fields[7])});
         if (frame <= 3 && protein.ends_with("*")) found.forward_stopped.insert({std::stoul(fields[2]), protein});
     }
@@ -135,13 +142,13 @@ TEST_P(Agreement, CommandLineFindsWhatTheDialogueFindsOnEachRecord)
         const std::string context = "table " + std::to_string(s.table) + " weight " + std::to_string(s.weight) +
                                     " slides " + std::to_string(s.slides) + " distance " + std::to_string(s.distance) +
                                     " length " + std::to_string(s.length) + " exclude '" + s.exclude + "'";
-        std::vector<std::string> arguments = {"-f", "tsv", "-t", std::to_string(s.table), "-w", std::to_string(s.weight),
+        std::vector<std::string> arguments = {"--plain", "-f", "tsv", "-t", std::to_string(s.table), "-w", std::to_string(s.weight),
                                               "-s", std::to_string(s.slides), "-d", std::to_string(s.distance),
                                               "-l", std::to_string(s.length), "all.fa"};
         if (!s.exclude.empty()) arguments.insert(arguments.begin(), {"-x", s.exclude});
         const ProgramRun command_line = run_command(directory.path, arguments);
         ASSERT_EQ(command_line.status, 0) << context << ": " << command_line.err;
-        std::map<std::string, Found> by_record = read_tsv(command_line.out);
+        std::map<std::string, Found> by_record = read_tsv(command_line.out, s.table);
 
         for (size_t i = 0; i < records.size(); ++i) {
             write_file(directory.path / "in.txt", records[i] + "\n");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run_command.h"
+#include "signal_evidence_model.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tstart_codon\t"
-                               "first_start\tstarts_before\tpartial\tprotein\n";
+                               "first_start\tstarts_before\tpartial\tprotein\tsignal_end\tcore_length\t"
+                               "core_hydrophobicity\ttm_after\tlipobox\tscore\n";
 
 // Three records: M K L * in frame 1; M K L L running off the record's end
 // in frame 1; M K L * on the reverse strand, its M at the record's last base.
@@ -154,12 +156,12 @@ TEST_P(InputForms, GiveTheSameProteins)
     const InputCase& c = GetParam();
     TemporaryDirectory directory;
     write_file(directory.path / "in.fa", c.bytes);
-    std::vector<std::string> arguments = {"-f", "tsv", "-w", "0", "-l", "1"};
+    std::vector<std::string> arguments = {"--plain", "-f", "tsv", "-w", "0", "-l", "1"};
     arguments.insert(arguments.end(), c.files.begin(), c.files.end());
     const ProgramRun run = run_command(directory.path, arguments, c.standard_input);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, TSV_HEADER + c.rows);
+    EXPECT_EQ(run.out, TSV_HEADER + evidence_model::with_evidence(c.rows));
 
     // Two threads over chunks of five bases write the same bytes as one, the
     // evidence of more start codons included.
@@ -189,8 +191,8 @@ TEST(CommandLine, PlainAndFastaGiveTheSameProteins)
     const std::string first_record = contigs.substr(contigs.find('\n') + 1, second - contigs.find('\n'));
     write_file(directory.path / "piece", first_record);
     write_file(directory.path / "piece.fa", ">piece\n" + first_record);
-    const ProgramRun plain = run_command(directory.path, {"-f", "tsv", "-w", "0", "-l", "1", "piece"});
-    const ProgramRun as_fasta = run_command(directory.path, {"-f", "tsv", "-w", "0", "-l", "1", "piece.fa"});
+    const ProgramRun plain = run_command(directory.path, {"--plain", "-f", "tsv", "-w", "0", "-l", "1", "piece"});
+    const ProgramRun as_fasta = run_command(directory.path, {"--plain", "-f", "tsv", "-w", "0", "-l", "1", "piece.fa"});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(as_fasta.status, 0);
     EXPECT_GT(std::count(plain.out.begin(), plain.out.end(), '\n'), 30);
@@ -206,15 +208,15 @@ TEST(CommandLine, ControlBytesInAFileNameKeepEveryFormatsLayout)
     const std::string name = "a\tb c\nd.txt";
     write_file(directory.path / name, RECORDS[0][1] + "\n");
     const std::vector<std::pair<std::string, std::string>> formats = {
-        {"tsv", TSV_HEADER + "a_b c_d.txt\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
+        {"tsv", TSV_HEADER + evidence_model::with_evidence("a_b c_d.txt\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n")},
         {"text", ">a_b_c_d.txt:+:1 1 / 1 (4 amino acids long, weight 376, from position 3)\nMKL*\n\n"},
     };
     for (const auto& [format, expected] : formats) {
-        const ProgramRun run = run_command(directory.path, {"-f", format, "-w", "0", "-l", "1", name});
+        const ProgramRun run = run_command(directory.path, {"--plain", "-f", format, "-w", "0", "-l", "1", name});
         EXPECT_EQ(run.status, 0) << format;
         EXPECT_EQ(run.out, expected) << format;
     }
-    const ProgramRun gff3 = run_command(directory.path, {"-f", "gff3", "-w", "0", "-l", "1", name});
+    const ProgramRun gff3 = run_command(directory.path, {"--plain", "-f", "gff3", "-w", "0", "-l", "1", name});
     EXPECT_NE(gff3.out.find("\na%09b%20c%0Ad.txt\torfweigh\tCDS\t1\t12\t"), std::string::npos) << gff3.out;
 }
 

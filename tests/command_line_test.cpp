@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "run_command.h"
+#include "signal_evidence_model.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -25,18 +26,31 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\tstart_codon\t"
-                               "first_start\tstarts_before\tpartial\tprotein\n";
+                               "first_start\tstarts_before\tpartial\tprotein\tsignal_end\tcore_length\t"
+                               "core_hydrophobicity\ttm_after\tlipobox\tscore\n";
 
 // The evidence defaults to what every protein of the fixture has: an ATG, the
 // first start of a region that the record's start opens and a stop closes.
+// The signal peptide's evidence comes from the plain model.
 std::string row(const std::string& record, char strand, uint64_t start, uint64_t end, int frame, uint32_t length,
                 uint32_t weight, uint32_t window, const std::string& protein, const std::string& codon = "ATG",
-                uint32_t starts_before = 0, const std::string& partial = "10")
+                uint32_t starts_before = 0, const std::string& partial = "10", int table = 0)
 {
+    const bool open_start = partial[strand == '+' ? 0 : 1] == '1';
+    const std::string first = starts_before != 0 ? "false" : open_start ? "unknown" : "true";
     return record + '\t' + strand + '\t' + std::to_string(start) + '\t' + std::to_string(end) + '\t' +
            std::to_string(frame) + '\t' + std::to_string(length) + '\t' + std::to_string(weight) + '\t' +
-           std::to_string(window) + '\t' + codon + '\t' + (starts_before == 0 ? "true" : "false") + '\t' +
-           std::to_string(starts_before) + '\t' + partial + '\t' + protein + '\n';
+           std::to_string(window) + '\t' + codon + '\t' + first + '\t' + std::to_string(starts_before) + '\t' +
+           partial + '\t' + protein + evidence_model::tsv_columns(protein, window, table, weight, first == "true") +
+           '\n';
+}
+
+// The selection rule alone, as these tables were written for it; the
+// evidence filters that are on by default have their own tests.
+std::vector<std::string> plain(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "--plain");
+    return arguments;
 }
 
 // ---------------------------------------------------------------------------
@@ -142,20 +156,20 @@ const OptionCase OPTION_CASES[] = {
     {"SlidesZeroMeansOne", {"-f", "tsv", "-l", "1", "-w", "0", "--max-slides", "0", "fx.fa"}, "",
      TSV_HEADER + OVERVIEW_ONE_SLIDE + MKL + K9 + TGA_STOP, false},
     {"GramNegativeByNumber", {"-f", "tsv", "-l", "1", "-w", "0", "-t", "1", "fx.fa"}, "",
-     TSV_HEADER + row("overview", '+', 1, 60, 1, 20, 925, 4, "MKLLLLLLLLLLLAVAGSA*") +
-         row("mkl", '+', 1, 12, 1, 4, 60, 3, "MKL*") + row("k9", '+', 1, 45, 1, 15, 255, 11, "MLLLLLLLLKLLLL*") +
-         row("tga", '+', 1, 12, 1, 4, 60, 3, "MKL*"),
+     TSV_HEADER + row("overview", '+', 1, 60, 1, 20, 925, 4, "MKLLLLLLLLLLLAVAGSA*", "ATG", 0, "10", 1) +
+         row("mkl", '+', 1, 12, 1, 4, 60, 3, "MKL*", "ATG", 0, "10", 1) + row("k9", '+', 1, 45, 1, 15, 255, 11, "MLLLLLLLLKLLLL*", "ATG", 0, "10", 1) +
+         row("tga", '+', 1, 12, 1, 4, 60, 3, "MKL*", "ATG", 0, "10", 1),
      false},
     {"GramPositiveByName", {"-f", "tsv", "-l", "1", "-w", "0", "--table=gram-positive", "fx.fa"}, "",
-     TSV_HEADER + row("overview", '+', 1, 60, 1, 20, 423, 4, "MKLLLLLLLLLLLAVAGSA*") +
-         row("mkl", '+', 1, 12, 1, 4, 26, 3, "MKL*") + row("k9", '+', 1, 45, 1, 15, 110, 11, "MLLLLLLLLKLLLL*") +
-         row("tga", '+', 1, 12, 1, 4, 26, 3, "MKL*"),
+     TSV_HEADER + row("overview", '+', 1, 60, 1, 20, 423, 4, "MKLLLLLLLLLLLAVAGSA*", "ATG", 0, "10", 2) +
+         row("mkl", '+', 1, 12, 1, 4, 26, 3, "MKL*", "ATG", 0, "10", 2) + row("k9", '+', 1, 45, 1, 15, 110, 11, "MLLLLLLLLKLLLL*", "ATG", 0, "10", 2) +
+         row("tga", '+', 1, 12, 1, 4, 26, 3, "MKL*", "ATG", 0, "10", 2),
      false},
     // Default weights: 270 keeps out k9 (255), 130 keeps out k9 (110).
     {"DefaultWeightGramNegative", {"-f", "tsv", "-l", "1", "--table", "gram-negative", "fx.fa"}, "",
-     TSV_HEADER + row("overview", '+', 1, 60, 1, 20, 925, 4, "MKLLLLLLLLLLLAVAGSA*"), false},
+     TSV_HEADER + row("overview", '+', 1, 60, 1, 20, 925, 4, "MKLLLLLLLLLLLAVAGSA*", "ATG", 0, "10", 1), false},
     {"DefaultWeightGramPositive", {"-f", "tsv", "-l", "1", "-t", "2", "fx.fa"}, "",
-     TSV_HEADER + row("overview", '+', 1, 60, 1, 20, 423, 4, "MKLLLLLLLLLLLAVAGSA*"), false},
+     TSV_HEADER + row("overview", '+', 1, 60, 1, 20, 423, 4, "MKLLLLLLLLLLLAVAGSA*", "ATG", 0, "10", 2), false},
     {"WeightAtTheTablesBound", {"-f", "tsv", "-l", "1", "-t", "gram-positive", "-w", "627", "fx.fa"}, "",
      TSV_HEADER, false},
     {"CodeFour", {"-f", "tsv", "-l", "1", "-w", "0", "-g", "4", "fx.fa"}, "",
@@ -193,7 +207,12 @@ const OptionCase OPTION_CASES[] = {
     // A GTG start is not left out by -x V: it is written as M.
     {"StartsExcludingTheirResidue", {"-f", "tsv", "-l", "1", "-w", "0", "-x", "V", "--starts", "ATG,GTG"},
      ">gtg\nTAAGTGAAACTGTAA\n", TSV_HEADER + row("gtg", '+', 4, 15, 1, 4, 376, 3, "MKL*", "GTG", 0, "00"), false},
-    {"FirstStartKeepsFirstStarts", {"-f", "tsv", "-l", "1", "-w", "0", "--first-start", "fx.fa"}, "", ALL, false},
+    // The fixture's proteins begin where their records begin: none is known
+    // to be its region's first start. After a stop, one is.
+    {"FirstStartLeavesOutOpenStarts", {"-f", "tsv", "-l", "1", "-w", "0", "--first-start", "fx.fa"}, "", TSV_HEADER,
+     false},
+    {"FirstStartKeepsFirstStarts", {"-f", "tsv", "-l", "1", "-w", "0", "--first-start"}, ">closed\nTAAATGAAACTGTAA\n",
+     TSV_HEADER + row("closed", '+', 4, 15, 1, 4, 376, 3, "MKL*", "ATG", 0, "00"), false},
     {"FirstStartLeavesOutLaterOnes", {"-f", "tsv", "-l", "1", "-w", "0", "-d", "2", "-g", "11", "--starts", "code",
                                       "--first-start"},
      ">att\nTAAATGCCCATTAAACTGTAA\n", TSV_HEADER, false},
@@ -219,9 +238,11 @@ const OptionCase OPTION_CASES[] = {
     {"LastOfCircularAndLinear", {"-f", "tsv", "-l", "1", "-w", "0", "--circular", "--linear"}, RING, RING_AS_LINEAR,
      false},
     {"CircularGff3", {"-f", "gff3", "-l", "1", "-w", "0", "--circular"}, RING,
-     "##gff-version 3\n# orfweigh " ORFWEIGH_VERSION "; command line: orfweigh -f gff3 -l 1 -w 0 --circular\n"
+     "##gff-version 3\n# orfweigh " ORFWEIGH_VERSION "; command line: orfweigh --plain -f gff3 -l 1 -w 0 --circular\n"
      "ring\torfweigh\tCDS\t7\t18\t376\t+\t0\tID=ring:+:7;length=4;window_start=3;start_codon=ATG;first_start=true;"
-     "starts_before=0;partial=00\n"
+     "starts_before=0;partial=00;signal_end=3;core_length=1;core_hydrophobicity=3.80;tm_after=0;lipobox=false;"
+     "score=18.0\n"
+     "ring\torfweigh\tsignal_peptide\t7\t15\t.\t+\t.\tParent=ring:+:7\n"
      "ring\torfweigh\tregion\t1\t12\t.\t.\t.\tIs_circular=true\n",
      false},
     {"CircularUnknownRunsJoined", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING_UNKNOWN_ENDS,
@@ -242,7 +263,7 @@ TEST_P(OptionRuns, WriteTheirRecords)
 {
     const OptionCase& c = GetParam();
     FixtureDirectory fixture;
-    const ProgramRun run = run_command(fixture.path(), c.arguments, c.input);
+    const ProgramRun run = run_command(fixture.path(), plain(c.arguments), c.input);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     if (c.to_file) {
@@ -466,7 +487,7 @@ TEST_P(FailedRuns, KeepTheOldOutput)
 
     std::vector<std::string> arguments = {"-w", "0", "-l", "1"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const ProgramRun run = run_command(fixture.path(), arguments, "", {}, c.input_file);
+    const ProgramRun run = run_command(fixture.path(), plain(arguments), "", {}, c.input_file);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(run.out, "");
@@ -482,7 +503,7 @@ TEST(CommandLine, SuccessfulRunReplacesTheOutput)
 {
     FixtureDirectory fixture;
     const fs::path out = fixture.path() / "out.tsv";
-    const ProgramRun run = run_command(fixture.path(), {"-f", "tsv", "-w", "0", "-l", "1", "-o", "out.tsv", "fx.fa"});
+    const ProgramRun run = run_command(fixture.path(), plain({"-f", "tsv", "-w", "0", "-l", "1", "-o", "out.tsv", "fx.fa"}));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(read_file(out), ALL);
@@ -498,7 +519,7 @@ TEST(CommandLine, OutputBehindALinkKeepsItsPlaceAndMode)
     write_file(real, "old\n");
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("real.tsv", fixture.path() / "link.tsv");
-    const ProgramRun run = run_command(fixture.path(), {"-f", "tsv", "-o", "link.tsv", "fx.fa"});
+    const ProgramRun run = run_command(fixture.path(), plain({"-f", "tsv", "-o", "link.tsv", "fx.fa"}));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_symlink(fixture.path() / "link.tsv"));
     EXPECT_TRUE(read_file(real).starts_with(TSV_HEADER));
@@ -570,7 +591,7 @@ TEST(CommandLine, ClosedPipeEndsTheRunQuietly)
     write_file(fixture.path() / "big.txt", repeat(MKL_STOP + "CC", 200000));
     for (const char* format : {"text", "tsv", "gff3"}) {
         const ProgramRun run =
-            run_pipeline(fixture.path(), std::string("\"$0\" -w 0 -l 1 -f ") + format + " big.txt | head -1");
+            run_pipeline(fixture.path(), std::string("\"$0\" --plain -w 0 -l 1 -f ") + format + " big.txt | head -1");
         EXPECT_TRUE(run.status == 0 || run.status == 128 + SIGPIPE) << format << ": " << run.status;
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << format;
         EXPECT_EQ(run.err, "") << format;
@@ -598,11 +619,11 @@ const SpecialOutputCase SPECIAL_OUTPUT_CASES[] = {
      fs::file_type::character},
     {"FullDevice", "mknod full c 1 7", "\"$0\" -q -f tsv -w 0 -l 1 -o full fx.fa", 4,
      "orfweigh: full: No space left on device\n", "", "full", fs::file_type::character},
-    {"Fifo", "mkfifo f", "cat f & \"$0\" -q -f tsv -w 0 -l 1 -o f fx.fa; wait", 0, "", ALL, "f",
+    {"Fifo", "mkfifo f", "cat f & \"$0\" --plain -q -f tsv -w 0 -l 1 -o f fx.fa; wait", 0, "", ALL, "f",
      fs::file_type::fifo},
-    {"LinkToAFifo", "mkfifo f && ln -s f link", "cat f & \"$0\" -q -f tsv -w 0 -l 1 -o link fx.fa; wait", 0, "",
+    {"LinkToAFifo", "mkfifo f && ln -s f link", "cat f & \"$0\" --plain -q -f tsv -w 0 -l 1 -o link fx.fa; wait", 0, "",
      ALL, "f", fs::file_type::fifo},
-    {"StandardOutputPipe", "true", "\"$0\" -q -f tsv -w 0 -l 1 -o /dev/stdout fx.fa | cat", 0, "", ALL, "fx.fa",
+    {"StandardOutputPipe", "true", "\"$0\" --plain -q -f tsv -w 0 -l 1 -o /dev/stdout fx.fa | cat", 0, "", ALL, "fx.fa",
      fs::file_type::regular},
 };
 
@@ -670,7 +691,7 @@ TEST_P(LongStretches, AreReportedAndLeftOut)
                                                (c.reverse ? reverse_complement(stretch) : stretch) + c.after + "\n>last\n" +
                                                MKL_STOP + "\n");
     const ProgramRun run =
-        run_command(fixture.path(), {"-f", "tsv", "-w", "0", "-l", "1", "-o", "out.tsv", "long.fa"});
+        run_command(fixture.path(), plain({"-f", "tsv", "-w", "0", "-l", "1", "-o", "out.tsv", "long.fa"}));
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "");
     // One line naming the file, the record, the limit, and the stretch's
@@ -678,7 +699,7 @@ TEST_P(LongStretches, AreReportedAndLeftOut)
     EXPECT_EQ(run.err, "orfweigh: long.fa: record 'long': over 1000000 codons without a stop in " + c.where +
                            "; that stretch is left out\n");
     // The same with threads, the stretch crossing many chunks.
-    const ProgramRun threaded = run_command(fixture.path(), {"-j2", "-f", "tsv", "-w", "0", "-l", "1", "long.fa"}, "",
+    const ProgramRun threaded = run_command(fixture.path(), plain({"-j2", "-f", "tsv", "-w", "0", "-l", "1", "long.fa"}), "",
                                             {"ORFWEIGH_CHUNK_BASES=70001"});
     EXPECT_EQ(threaded.status, 3);
     EXPECT_EQ(threaded.err, run.err);
@@ -717,7 +738,7 @@ void check_limit(const LimitCase& c)
     TemporaryDirectory directory;
     const std::string bases = long_open_frame(c.codons, true);
     write_file(directory.path / "limit.fa", ">limit\n" + (c.reverse ? reverse_complement(bases) : bases) + "\n");
-    const ProgramRun run = run_command(directory.path, {"-f", "tsv", "-w", "0", "-l", "1000000", "limit.fa"});
+    const ProgramRun run = run_command(directory.path, plain({"-f", "tsv", "-w", "0", "-l", "1000000", "limit.fa"}));
     const std::string name = std::to_string(c.codons) + (c.reverse ? " reverse" : " forward");
     if (c.kept) {
         EXPECT_EQ(run.status, 0) << name;
@@ -727,7 +748,7 @@ void check_limit(const LimitCase& c)
                                                : "limit\t+\t1\t" + std::to_string(bases.size()) + "\t1\t";
         const std::string line = run.out.substr(TSV_HEADER.size());
         EXPECT_TRUE(line.starts_with(expected_start + std::to_string(c.codons + 1) + "\t")) << name;
-        EXPECT_TRUE(line.ends_with("*\n")) << name;
+        EXPECT_NE(line.find("*\t"), std::string::npos) << name; // the protein ends in its stop
     } else {
         EXPECT_EQ(run.status, 3) << name;
         EXPECT_EQ(run.out, TSV_HEADER) << name;

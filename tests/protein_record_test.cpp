@@ -29,7 +29,8 @@ protected:
                       uint32_t weight, uint32_t window_start)
     {
         // The fixture's name hides the record type inside the fixture.
-        write_protein(run.sink, ::ProteinRecord{frame, position_base, m_offset, protein, length, weight, window_start});
+        write_protein(run.sink, ::ProteinRecord{frame, position_base, m_offset, protein, length, weight, window_start,
+                                                0, 0, false, false, 0, {}});
     }
 };
 

@@ -1,0 +1,220 @@
+#include "signal_evidence.h"
+
+#include <cassert>
+
+#include "../core/codons.h"
+#include "weight_tables.h"
+
+namespace {
+
+// Kyte-Doolittle hydropathy (J. Mol. Biol. 157:105, 1982) in tenths, by
+// letter - 'A'; letters that name no amino acid (and X) weigh 0.
+constexpr int8_t HYDROPATHY[26] = {
+    18,  // A
+    0,   // B
+    25,  // C
+    -35, // D
+    -35, // E
+    28,  // F
+    -4,  // G
+    -32, // H
+    45,  // I
+    0,   // J
+    -39, // K
+    38,  // L
+    19,  // M
+    -35, // N
+    0,   // O
+    -16, // P
+    -35, // Q
+    -45, // R
+    -8,  // S
+    -7,  // T
+    0,   // U
+    42,  // V
+    -9,  // W
+    0,   // X
+    -13, // Y
+    0,   // Z
+};
+
+// What a letter may be in a hydrophobic core: 0 breaks it, 1 may stand
+// inside, 2 may also begin or end it.
+struct CoreRoles {
+    uint8_t role[256];
+};
+constexpr CoreRoles make_core_roles()
+{
+    CoreRoles roles{};
+    for (const char* c = "GSTYP"; *c != '\0'; ++c) roles.role[static_cast<unsigned char>(*c)] = 1;
+    for (const char* c = "AILMFVCW"; *c != '\0'; ++c) roles.role[static_cast<unsigned char>(*c)] = 2;
+    return roles;
+}
+constexpr CoreRoles CORE_ROLES = make_core_roles();
+
+// The residues of a lipobox's three positions before its C.
+constexpr bool in(char residue, const char* set)
+{
+    for (; *set != '\0'; ++set)
+        if (*set == residue) return true;
+    return false;
+}
+
+int hydropathy(char residue) { return residue >= 'A' && residue <= 'Z' ? HYDROPATHY[residue - 'A'] : 0; }
+
+// The protein's residues as they are written (a start letter as its residue,
+// the first as M), up to `count` of them.
+uint32_t read_head(const char* protein, uint32_t length, char* head, uint32_t count)
+{
+    const uint32_t n = length < count ? length : count;
+    for (uint32_t i = 0; i < n; ++i) head[i] = inner_residue(protein[i]);
+    if (n > 0) head[0] = 'M';
+    return n;
+}
+
+// The longest core in head[from, end): its start and length (0 when none).
+void find_core(const char* head, uint32_t from, uint32_t end, SignalEvidence& evidence)
+{
+    uint32_t i = from;
+    while (i < end) {
+        while (i < end && CORE_ROLES.role[static_cast<unsigned char>(head[i])] != 2) ++i;
+        if (i == end) break;
+        const uint32_t first = i;
+        uint32_t last = i; // the latest letter that may end a core
+        for (; i < end && CORE_ROLES.role[static_cast<unsigned char>(head[i])] != 0; ++i)
+            if (CORE_ROLES.role[static_cast<unsigned char>(head[i])] == 2) last = i;
+        if (last + 1 - first > evidence.core_length) {
+            evidence.core_start = first + 1;
+            evidence.core_length = last + 1 - first;
+        }
+    }
+}
+
+// The weight of the table's window with its -1 position (window position 13)
+// on head[cut - 1]: positions outside the protein weigh nothing.
+uint32_t cleavage_weight(int table_index, const char* head, uint32_t n, uint32_t cut)
+{
+    uint32_t weight = 0;
+    for (uint32_t k = 0; k < WINDOW_LENGTH; ++k) {
+        const int64_t at = int64_t{cut} - 13 + k;
+        if (at < 0 || at >= n) continue;
+        const char residue = head[at];
+        if (residue >= 'A' && residue <= 'Z') weight += WEIGHT_TABLES[table_index][residue - 'A'][k];
+    }
+    return weight;
+}
+
+// Where the signal peptide is cut: after a lipobox, or where the table's
+// window weighs most in the reach after `from` (residues of the signal).
+void find_cleavage(int table_index, const char* head, uint32_t n, uint32_t from, uint32_t core_end,
+                   SignalEvidence& evidence)
+{
+    if (core_end != 0) {
+        const uint32_t first_c = core_end > LIPOBOX_FIRST + 3 ? core_end - LIPOBOX_FIRST : 3;
+        for (uint32_t c = first_c; c <= core_end + LIPOBOX_LAST && c < n; ++c) {
+            if (head[c] == 'C' && in(head[c - 3], "LVI") && in(head[c - 2], "ASTVI") && in(head[c - 1], "GAS")) {
+                evidence.lipobox = true;
+                evidence.signal_end = c;
+                return;
+            }
+        }
+    }
+    uint32_t best_cut = from, best_weight = 0;
+    for (uint32_t cut = from; cut <= from + (CLEAVAGE_LAST - CLEAVAGE_FIRST) && cut < n; ++cut) {
+        const uint32_t weight = cleavage_weight(table_index, head, n, cut);
+        if (weight > best_weight) best_weight = weight, best_cut = cut;
+    }
+    evidence.signal_end = best_cut < n ? best_cut : n;
+}
+
+// Runs of windows above the transmembrane threshold in protein[from, n).
+uint32_t count_tm_segments(const char* protein, uint32_t from, uint32_t n)
+{
+    if (n < from + TM_WINDOW) return 0;
+    const int threshold = TM_THRESHOLD * static_cast<int>(TM_WINDOW);
+    int sum = 0;
+    for (uint32_t i = from; i < from + TM_WINDOW; ++i) sum += hydropathy(inner_residue(protein[i]));
+    uint32_t segments = 0;
+    bool inside = false;
+    for (uint32_t start = from;; ++start) {
+        const bool above = sum > threshold;
+        segments += above && !inside;
+        inside = above;
+        if (start + TM_WINDOW >= n) break;
+        sum += hydropathy(inner_residue(protein[start + TM_WINDOW])) - hydropathy(inner_residue(protein[start]));
+    }
+    return segments;
+}
+
+// The score, in tenths: about ten times the log-odds, less a constant, that
+// the protein is a secreted one at its real start. The terms were fitted by
+// logistic regression on the hits of E. coli K-12 (proteins named secreted,
+// periplasmic, outer membrane or lipoprotein); the weight's and the length's
+// were then halved and three quarters kept, as the weight and ORF lengths
+// move with the genome's composition (checked on two archaea of 33% and 42%
+// GC). Each term in hundredths of a log-odds unit.
+int32_t score_of(const SignalEvidence& evidence, int table_index, uint32_t weight, uint32_t length,
+                 uint32_t starts_before, bool open_start)
+{
+    const int64_t core = evidence.core_length < 20 ? evidence.core_length : 20;
+    const int64_t residues = length < 400 ? length : 400;
+    int64_t points = 210 * int64_t{weight} / MAX_WEIGHT[table_index]; // the window's weight, as a share of the bound
+    points += 8 * core + (evidence.core_length >= 11 ? 47 : 0);         // a long core
+    points += 22 * int64_t{evidence.core_hydropathy} / 100;           // a hydrophobic one
+    points -= evidence.tm_after > 0 && !evidence.lipobox ? 137 : 0;    // a membrane protein, not a secreted one
+    points += evidence.lipobox ? 158 : 0;
+    points -= evidence.signal_end > 35 ? 50 : 0;                       // longer than signal peptides are
+    points += 42 * residues / 100;                                     // short ORFs are rarely genes
+    points += starts_before == 0 && !open_start ? 69 : 0;              // the region's first start codon
+    return static_cast<int32_t>(points);
+}
+
+} // namespace
+
+SignalEvidence weigh_signal(int table_index, const char* protein, uint32_t length, uint32_t window_start,
+                            uint32_t weight, uint32_t starts_before, bool open_start)
+{
+    assert(table_index >= 0 && table_index < 3);
+    SignalEvidence evidence;
+    evidence.known = true;
+    const uint32_t n = length > 0 && protein[length - 1] == '*' ? length - 1 : length; // residues
+    constexpr uint32_t HEAD = CORE_SEARCH_END + WINDOW_LENGTH + CLEAVAGE_LAST + 32;
+    char head[HEAD];
+    const uint32_t head_length = read_head(protein, n, head, HEAD);
+
+    // The core begins after the first run of K and R.
+    uint32_t after_positive = 1;
+    while (after_positive < head_length && head[after_positive] != 'K' && head[after_positive] != 'R') ++after_positive;
+    while (after_positive < head_length && (head[after_positive] == 'K' || head[after_positive] == 'R')) ++after_positive;
+    if (after_positive >= head_length) after_positive = 1;
+    const uint32_t core_search_end = head_length < CORE_SEARCH_END ? head_length : CORE_SEARCH_END;
+    find_core(head, after_positive, core_search_end, evidence);
+
+    if (evidence.core_length > 0) {
+        int sum = 0;
+        for (uint32_t i = evidence.core_start - 1; i < evidence.core_start - 1 + evidence.core_length; ++i)
+            sum += hydropathy(head[i]);
+        // Hundredths, rounded half away from zero.
+        const int scaled = 10 * sum, len = static_cast<int>(evidence.core_length);
+        evidence.core_hydropathy = (scaled >= 0 ? scaled + len / 2 : scaled - len / 2) / len;
+        const uint32_t core_end = evidence.core_start - 1 + evidence.core_length;
+        find_cleavage(table_index, head, head_length, core_end + CLEAVAGE_FIRST, core_end, evidence);
+    } else if (window_start + 13 + (CLEAVAGE_LAST - CLEAVAGE_FIRST) < head_length) {
+        // No core: the cut is searched from where the selected window has
+        // its -1 position.
+        find_cleavage(table_index, head, head_length, window_start + 13, 0, evidence);
+    } else {
+        evidence.signal_end = window_start + 13 < n ? window_start + 13 : n;
+    }
+    evidence.tm_after = count_tm_segments(protein, evidence.signal_end, n);
+
+    evidence.score = score_of(evidence, table_index, weight, length, starts_before, open_start);
+    return evidence;
+}
+
+bool evidence_passes(const RunSettings& settings, const SignalEvidence& evidence)
+{
+    return evidence.core_length >= settings.core_min && evidence.core_length <= settings.core_max &&
+           (!settings.no_tm_after || evidence.tm_after == 0 || evidence.lipobox) &&
+           evidence.score >= settings.min_score;
+}
