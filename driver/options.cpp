@@ -25,7 +25,8 @@ const char USAGE[] =
     "  -t, --table NAME       signal-sequence table: eukaryotic (0), gram-negative (1)\n"
     "                         or gram-positive (2) [eukaryotic]\n"
     "  -w, --min-weight N     write a protein only if its best window weighs at least N;\n"
-    "                         0 to 4087, 1196 or 627 by table [1000, 270, 130 by table]\n"
+    "                         0 to 4087, 1196 or 627 by table [1500, 270, 130;\n"
+    "                         1000, 270, 130 with --plain]\n"
     "  -s, --max-slides N     window positions tried after the K/R run (0 means 1) [10]\n"
     "  -d, --max-distance N   a K or R must follow the M within N residues\n"
     "                         (0 means 10) [10]\n"
@@ -37,7 +38,17 @@ const char USAGE[] =
     "      --starts CODONS    start codons, e.g. ATG,GTG,TTG, or 'code' for those of\n"
     "                         the genetic code [ATG]; a protein begins with M\n"
     "      --first-start      write a protein only when it begins at its region's\n"
-    "                         first start codon\n"
+    "                         first start codon (not where the region runs off the\n"
+    "                         sequence or a gap, and an earlier start may lie beyond)\n"
+    "      --core MIN[-MAX]   write a protein only if its signal's hydrophobic core\n"
+    "                         is MIN to MAX residues long [8 with the eukaryotic\n"
+    "                         table, 11 with the others, no MAX]\n"
+    "      --no-tm            leave out proteins with a transmembrane segment after\n"
+    "                         the signal peptide, unless it has a lipobox\n"
+    "      --min-score S      write a protein only if its score is at least S, e.g.\n"
+    "                         57 or -10.5 [none]\n"
+    "      --plain            the selection rule alone, as the dialogue applies it:\n"
+    "                         no default core and the weights 1000, 270, 130\n"
     "      --strand STRAND    both, forward (frames 1-3) or reverse (4-6) [both]\n"
     "  -o, --output FILE      write the records to FILE [standard output]; a regular\n"
     "                         file is replaced only when the run succeeds\n"
@@ -60,8 +71,8 @@ const char USAGE[] =
     "Examples:\n"
     "  orfweigh genome.fa.gz > proteins.txt\n"
     "  orfweigh -t gram-negative -f gff3 -o proteins.gff3 genome.fa.gz\n"
-    "  orfweigh -f tsv -l 60 -x W,C contigs.fa | sort -t$'\\t' -k7,7nr | head\n"
-    "  orfweigh -t gram-negative -l 120 -w 600 --first-start -f tsv genome.fa.gz\n"
+    "  orfweigh -f tsv contigs.fa | sort -t$'\\t' -k19,19gr | head   # best scores\n"
+    "  orfweigh -t gram-negative -l 120 --first-start --no-tm --min-score 57 g.fa\n"
     "\n"
     "Exit status: 0 done; 1 bad option or unreadable FILE; 3 done, but a stretch of\n"
     "over 1000000 codons without a stop was left out; 4 input or output failed.\n"
@@ -422,7 +433,7 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     }
 
     const uint32_t largest = MAX_WEIGHT[settings.table_index];
-    settings.min_weight = DEFAULT_WEIGHT[settings.table_index];
+    settings.min_weight = (plain ? PLAIN_WEIGHT : DEFAULT_WEIGHT)[settings.table_index];
     if (weight_text != nullptr) {
         uint64_t weight;
         if (!parse_number(weight_text, largest, weight)) {
@@ -445,7 +456,7 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
                       "at most three start codons besides ATG that code the same amino acid");
     // The evidence filter on by default: a hydrophobic core of at least
     // DEFAULT_CORE_MIN residues. --plain leaves it to --core alone.
-    if (!core_given && !plain) settings.core_min = DEFAULT_CORE_MIN;
+    if (!core_given && !plain) settings.core_min = DEFAULT_CORE_MIN[settings.table_index];
     apply_setting_defaults(settings);
     options.files = argv + optind;
     options.file_count = argc - optind;

@@ -30,15 +30,18 @@ struct CommandLineOptions {
     int file_count = 0;
 };
 
-// Default minimum weight of each table: about the same share of candidates
-// passes as 1000 lets through with the eukaryotic table (see
-// bench/derive_default_weights).
-constexpr uint32_t DEFAULT_WEIGHT[TABLE_COUNT] = {1000, 270, 130};
+// Minimum weight of each table for the selection rule alone (--plain): about
+// the same share of candidates passes as 1000 lets through with the
+// eukaryotic table (see bench/derive_default_weights).
+constexpr uint32_t PLAIN_WEIGHT[TABLE_COUNT] = {1000, 270, 130};
 
-// The shortest hydrophobic core a protein must have unless --plain or --core
-// says otherwise: 11 keeps nearly every annotated signal peptide and drops
-// most N-termini that only weigh high (bench/accuracy).
-constexpr uint32_t DEFAULT_CORE_MIN = 11;
+// The defaults that give the best lists on annotated proteins and genomes
+// (bench/accuracy): a minimum weight and the shortest hydrophobic core a
+// protein must have unless --plain, -w or --core say otherwise. Eukaryotic
+// signal peptides have shorter cores than bacterial ones; with the shorter
+// core the eukaryotic table needs a higher weight to stay specific.
+constexpr uint32_t DEFAULT_WEIGHT[TABLE_COUNT] = {1500, 270, 130};
+constexpr uint32_t DEFAULT_CORE_MIN[TABLE_COUNT] = {8, 11, 11};
 
 // The most threads --threads accepts.
 constexpr int MAX_THREADS = 64;

@@ -60,6 +60,11 @@ constexpr bool in(char residue, const char* set)
     return false;
 }
 
+// Residues signal peptidases take at -1 and -3 of the cut (von Heijne,
+// Nucleic Acids Res. 14:4683, 1986).
+constexpr const char* SMALL_AT_MINUS_1 = "AGSCT";
+constexpr const char* SMALL_AT_MINUS_3 = "AGSCTVIL";
+
 int hydropathy(char residue) { return residue >= 'A' && residue <= 'Z' ? HYDROPATHY[residue - 'A'] : 0; }
 
 // The protein's residues as they are written (a start letter as its residue,
@@ -105,8 +110,9 @@ uint32_t cleavage_weight(int table_index, const char* head, uint32_t n, uint32_t
 }
 
 // Where the signal peptide is cut: after a lipobox, or where the table's
-// window weighs most in the reach after `from` (residues of the signal).
-void find_cleavage(int table_index, const char* head, uint32_t n, uint32_t from, uint32_t core_end,
+// window weighs most with the signal ending at residue `first` to `last`,
+// at a site of the -3,-1 rule where the reach has one.
+void find_cleavage(int table_index, const char* head, uint32_t n, uint32_t first, uint32_t last, uint32_t core_end,
                    SignalEvidence& evidence)
 {
     if (core_end != 0) {
@@ -119,10 +125,14 @@ void find_cleavage(int table_index, const char* head, uint32_t n, uint32_t from,
             }
         }
     }
-    uint32_t best_cut = from, best_weight = 0;
-    for (uint32_t cut = from; cut <= from + (CLEAVAGE_LAST - CLEAVAGE_FIRST) && cut < n; ++cut) {
+    uint32_t best_cut = first, best_weight = 0;
+    bool best_small = false;
+    for (uint32_t cut = first; cut <= last && cut < n; ++cut) {
         const uint32_t weight = cleavage_weight(table_index, head, n, cut);
-        if (weight > best_weight) best_weight = weight, best_cut = cut;
+        const bool small = cut >= 3 && in(head[cut - 1], SMALL_AT_MINUS_1) && in(head[cut - 3], SMALL_AT_MINUS_3) &&
+                           head[cut] != 'P';
+        if ((small && !best_small) || (small == best_small && weight > best_weight))
+            best_weight = weight, best_cut = cut, best_small = small;
     }
     evidence.signal_end = best_cut < n ? best_cut : n;
 }
@@ -154,16 +164,16 @@ uint32_t count_tm_segments(const char* protein, uint32_t from, uint32_t n)
 // move with the genome's composition (checked on two archaea of 33% and 42%
 // GC). Each term in hundredths of a log-odds unit.
 int32_t score_of(const SignalEvidence& evidence, int table_index, uint32_t weight, uint32_t length,
-                 uint32_t starts_before, bool open_start)
+                 uint32_t mature_start, uint32_t starts_before, bool open_start)
 {
     const int64_t core = evidence.core_length < 20 ? evidence.core_length : 20;
     const int64_t residues = length < 400 ? length : 400;
     int64_t points = 210 * int64_t{weight} / MAX_WEIGHT[table_index]; // the window's weight, as a share of the bound
-    points += 8 * core + (evidence.core_length >= 11 ? 47 : 0);         // a long core
+    points += 12 * core + (evidence.core_length >= 11 ? 47 : 0);        // a long core
     points += 22 * int64_t{evidence.core_hydropathy} / 100;           // a hydrophobic one
     points -= evidence.tm_after > 0 && !evidence.lipobox ? 137 : 0;    // a membrane protein, not a secreted one
     points += evidence.lipobox ? 158 : 0;
-    points -= evidence.signal_end > 35 ? 50 : 0;                       // longer than signal peptides are
+    points -= mature_start > 35 ? 50 : 0;                              // longer than signal peptides are
     points += 42 * residues / 100;                                     // short ORFs are rarely genes
     points += starts_before == 0 && !open_start ? 69 : 0;              // the region's first start codon
     return static_cast<int32_t>(points);
@@ -178,7 +188,7 @@ SignalEvidence weigh_signal(int table_index, const char* protein, uint32_t lengt
     SignalEvidence evidence;
     evidence.known = true;
     const uint32_t n = length > 0 && protein[length - 1] == '*' ? length - 1 : length; // residues
-    constexpr uint32_t HEAD = CORE_SEARCH_END + WINDOW_LENGTH + CLEAVAGE_LAST + 32;
+    constexpr uint32_t HEAD = CORE_SEARCH_END + WINDOW_LENGTH + CLEAVAGE_AFTER + 32;
     char head[HEAD];
     const uint32_t head_length = read_head(protein, n, head, HEAD);
 
@@ -198,17 +208,25 @@ SignalEvidence weigh_signal(int table_index, const char* protein, uint32_t lengt
         const int scaled = 10 * sum, len = static_cast<int>(evidence.core_length);
         evidence.core_hydropathy = (scaled >= 0 ? scaled + len / 2 : scaled - len / 2) / len;
         const uint32_t core_end = evidence.core_start - 1 + evidence.core_length;
-        find_cleavage(table_index, head, head_length, core_end + CLEAVAGE_FIRST, core_end, evidence);
-    } else if (window_start + 13 + (CLEAVAGE_LAST - CLEAVAGE_FIRST) < head_length) {
+        // The signal keeps its first residue, and the core's first stays in it.
+        const uint32_t first = core_end > CLEAVAGE_BEFORE + evidence.core_start ? core_end - CLEAVAGE_BEFORE
+                                                                                 : evidence.core_start;
+        find_cleavage(table_index, head, head_length, first, core_end + CLEAVAGE_AFTER, core_end, evidence);
+    } else if (window_start + 13 + (NO_CORE_REACH - 1) < head_length) {
         // No core: the cut is searched from where the selected window has
         // its -1 position.
-        find_cleavage(table_index, head, head_length, window_start + 13, 0, evidence);
+        find_cleavage(table_index, head, head_length, window_start + 13, window_start + 13 + NO_CORE_REACH - 1, 0,
+                      evidence);
     } else {
         evidence.signal_end = window_start + 13 < n ? window_start + 13 : n;
     }
-    evidence.tm_after = count_tm_segments(protein, evidence.signal_end, n);
+    // Transmembrane segments of the mature part: after the cut, and after
+    // the core where the cut falls inside it.
+    const uint32_t core_end = evidence.core_length > 0 ? evidence.core_start - 1 + evidence.core_length : 0;
+    const uint32_t mature_start = evidence.signal_end > core_end ? evidence.signal_end : core_end;
+    evidence.tm_after = count_tm_segments(protein, mature_start, n);
 
-    evidence.score = score_of(evidence, table_index, weight, length, starts_before, open_start);
+    evidence.score = score_of(evidence, table_index, weight, length, mature_start, starts_before, open_start);
     return evidence;
 }
 

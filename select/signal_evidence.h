@@ -17,13 +17,19 @@
 // proteins have one there. It must begin within CORE_SEARCH_END residues.
 constexpr uint32_t CORE_SEARCH_END = 60;
 
-// The cleavage site is searched from CLEAVAGE_FIRST to CLEAVAGE_LAST residues
-// past the core's end, where the table's window (positions -13 to +2 of a
-// cleavage site) weighs most with its -1 position on the signal's last
-// residue. A lipobox whose C lies from LIPOBOX_FIRST before the core's end to
-// LIPOBOX_LAST past it puts the cut before the C.
-constexpr uint32_t CLEAVAGE_FIRST = 1;
-constexpr uint32_t CLEAVAGE_LAST = 8;
+// The signal's last residue (the -1 position of the cleavage site) is
+// searched from CLEAVAGE_BEFORE residues before the core's end to
+// CLEAVAGE_AFTER past it (a small residue that ends the core, as the first A
+// of A-X-A, may be the -1), where the table's window (positions -13 to +2
+// of a cleavage site) weighs most with its -1 position there; among the
+// sites with small residues at -1 and -3 and no P at +1 (von Heijne's -3,-1
+// rule) where there are such. Without a core the search spans
+// NO_CORE_REACH residues from the best window's -1 position. A lipobox
+// whose C lies from LIPOBOX_FIRST before the core's end to LIPOBOX_LAST
+// past it puts the cut before the C.
+constexpr uint32_t CLEAVAGE_BEFORE = 2;
+constexpr uint32_t CLEAVAGE_AFTER = 8;
+constexpr uint32_t NO_CORE_REACH = 8;
 constexpr uint32_t LIPOBOX_FIRST = 2;
 constexpr uint32_t LIPOBOX_LAST = 6;
 

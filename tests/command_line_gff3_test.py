@@ -11,7 +11,8 @@ ends at its record's end or at a gap; and the evidence of every protein
 (start codon, first start, start codons before it in its region, partial
 ends) is what the bases show, its region found by walking upstream in its
 frame to a stop codon of the genetic code, a gap or the end of a linear
-record. Inputs hold N runs, IUPAC letters, lowercase, U, CR LF and proteins
+record; each CDS feature is followed by its signal_peptide, whose bases
+translate to the protein's first signal_end residues. Inputs hold N runs, IUPAC letters, lowercase, U, CR LF and proteins
 that run off either end of their record.
 
 Usage: command_line_gff3_test.py ORFWEIGH_BINARY
@@ -35,7 +36,9 @@ CONTIGS = os.path.join(SOURCE_DIR, "examples", "contigs.fa")
 BINARY = None  # set from the command line
 
 EVIDENCE = ["start_codon", "first_start", "starts_before", "partial"]
-TSV_COLUMNS = ["record", "strand", "start", "end", "frame", "length", "weight", "window_start"] + EVIDENCE + ["protein"]
+SIGNAL = ["signal_end", "core_length", "core_hydrophobicity", "tm_after", "lipobox", "score"]
+TSV_COLUMNS = (["record", "strand", "start", "end", "frame", "length", "weight", "window_start"] + EVIDENCE +
+               ["protein"] + SIGNAL)
 TEXT_HEADER = re.compile(
     r"^>(\S+) ([1-6]) / (\d+) \((\d+) amino acids long, weight (\d+), from position (\d+)\)$"
 )
@@ -147,9 +150,12 @@ def evidence(bases, strand, low, high, protein, code, starts, gap, ring):
         at -= 3
     five_open, three_open = not opened_by_stop, not protein.endswith("*")
     lower, higher = (five_open, three_open) if strand == "+" else (three_open, five_open)
+    # With no start before it up to a record end or a gap, an earlier start
+    # may lie beyond: whether this one is first cannot be known.
+    first = "false" if before > 0 else "unknown" if five_open else "true"
     return {
         "start_codon": codon_at(start),
-        "first_start": "true" if before == 0 else "false",
+        "first_start": first,
         "starts_before": str(before),
         "partial": "%d%d" % (lower, higher),
     }
@@ -209,7 +215,10 @@ class Formats(unittest.TestCase):
         self.assertEqual(result.stderr, b"")
         return result.stdout.decode()
 
-    def check(self, text, arguments, file_name="in.fa", code=1, typecheck=False, starts=("ATG",)):
+    def check(self, text, arguments, file_name="in.fa", code=1, typecheck=False, starts=("ATG",), plain=True):
+        # The selection rule alone unless asked otherwise: the filters on the
+        # evidence would leave few of these short random proteins.
+        arguments = (["--plain"] if plain else []) + arguments
         path = os.path.join(self.folder.name, file_name)
         with open(path, "w", newline="") as f:
             f.write(text)
@@ -229,6 +238,7 @@ class Formats(unittest.TestCase):
             n, ring = len(bases), row["record"] in circular
             low, high, strand = int(row["start"]), int(row["end"]), row["strand"]
             protein = row["protein"]
+            self.assertEqual(len(row), len(TSV_COLUMNS), row)
             if ring:
                 # Past the origin positions go on from n + 1; no base twice.
                 self.assertTrue(1 <= low <= n and low <= high < low + n, row)
@@ -281,9 +291,10 @@ class Formats(unittest.TestCase):
         for region in regions:
             self.assertEqual(region[1:4] + region[5:], ["orfweigh", "region", "1", ".", ".", ".", "Is_circular=true"])
         features = [line for line in lines if line[2] != "region"]
-        self.assertEqual(len(features), len(rows))
+        cds = [line for line in features if line[2] == "CDS"]
+        self.assertEqual(len(cds), len(rows))
         ids = set()
-        for feature, row in zip(features, rows):
+        for at, (feature, row) in enumerate(zip(cds, rows)):
             self.assertEqual(len(feature), 9, feature)
             seqid, source, kind, low, high, score, strand, phase, attributes = feature
             self.assertRegex(seqid, SEQID_PLAIN)
@@ -296,19 +307,41 @@ class Formats(unittest.TestCase):
                 "ID": pairs["ID"],
                 "length": row["length"],
                 "window_start": row["window_start"],
-                **{key: row[key] for key in EVIDENCE},
+                **{key: row[key] for key in EVIDENCE + SIGNAL},
             })
             self.assertEqual(unquote(pairs["ID"]), "%s:%s:%s" % (row["record"], row["strand"], start))
             ids.add(pairs["ID"])
-        self.assertEqual(len(ids), len(features), "IDs are unique")
+            # The signal peptide follows its CDS: the same strand, from the
+            # start codon on, its bases the protein's first residues.
+            signal_end = int(row["signal_end"])
+            self.assertTrue(1 <= signal_end <= int(row["length"]), row)
+            self.assertIs(features[2 * at], feature)
+            signal = features[2 * at + 1]
+            self.assertEqual(signal[:3] + signal[5:], [seqid, "orfweigh", "signal_peptide", ".", strand, ".",
+                                                       "Parent=" + pairs["ID"]])
+            signal_low, signal_high = int(signal[3]), int(signal[4])
+            self.assertEqual(signal_high - signal_low + 1, 3 * signal_end, row)
+            self.assertEqual(signal_low if strand == "+" else signal_high, int(low if strand == "+" else high))
+            bases = records[row["record"]]
+            doubled = bases + bases if row["record"] in circular else bases
+            self.assertEqual(translation(doubled, strand, signal_low, signal_high, code)[1:],
+                             row["protein"][1:signal_end], row)
+        self.assertEqual(len(features), 2 * len(rows), "one signal peptide per CDS")
+        self.assertEqual(len(ids), len(cds), "IDs are unique")
 
         gff3_path = os.path.join(self.folder.name, "out.gff3")
         with open(gff3_path, "w") as f:
             f.write(gff3_text)
-        # With the Sequence Ontology loaded, the type CDS is checked too.
-        validator = ["gt", "gff3validator"] + (["-typecheck", "so"] if typecheck else [])
-        result = subprocess.run(validator + [gff3_path], capture_output=True)
+        result = subprocess.run(["gt", "gff3validator", gff3_path], capture_output=True)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
+        if typecheck:
+            # With the Sequence Ontology loaded the types are checked too. The
+            # ontology makes a signal peptide part of a propeptide of the
+            # polypeptide a CDS gives, not of the CDS: checked without them.
+            with open(gff3_path, "w") as f:
+                f.write("".join(line + "\n" for line in gff3[:-1] if "\tsignal_peptide\t" not in line))
+            result = subprocess.run(["gt", "gff3validator", "-typecheck", "so", gff3_path], capture_output=True)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
 
         # The text records are the same proteins again, in the same order.
         text_records = self.run_orfweigh(arguments, path).split("\n")
@@ -337,6 +370,15 @@ class Formats(unittest.TestCase):
             rows, ends = self.check(text, arguments, "contigs.fa", typecheck=True)
             self.assertGreater(len(rows), 30)
             self.assertTrue(any("X" in row["protein"] for row in rows) or arguments[0] != "-w")
+        # The eukaryotic defaults keep the proteins of the selection rule at
+        # weight 1500 whose core is 8 residues or longer; the bacterial
+        # tables' keep those of their own default weights with a core of 11.
+        for table, weight, core in (("eukaryotic", "1500", 8), ("gram-negative", "270", 11)):
+            plain, _ = self.check(text, ["-t", table, "-w", weight], "contigs.fa")
+            kept, _ = self.check(text, ["-t", table], "contigs.fa", typecheck=True, plain=False)
+            self.assertEqual(kept, [row for row in plain if int(row["core_length"]) >= core])
+        self.assertGreater(len(plain), len(kept))
+        self.assertGreater(len(kept), 5)
 
     def test_random_records_with_ambiguous_letters(self):
         runs_off = 0

@@ -3,6 +3,7 @@
 // tables check what the program computes on every protein they write.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -31,18 +32,29 @@ struct Evidence {
     int score = 0; // tenths
 };
 
-inline uint32_t best_cut(const std::string& r, int table, uint32_t from)
+// The heaviest cut among those with small residues at -1 and -3 and no P
+// at +1; the heaviest of all when there is none such.
+inline uint32_t best_cut(const std::string& r, int table, uint32_t from, uint32_t to)
 {
-    uint32_t best = from, best_weight = 0;
-    for (uint32_t cut = from; cut <= from + 7 && cut < r.size(); ++cut) {
-        uint32_t weight = 0;
-        for (int k = 0; k < 15; ++k) {
-            const long at = long(cut) - 13 + k;
-            if (at >= 0 && at < long(r.size())) weight += WEIGHT_TABLES[table][r[size_t(at)] - 'A'][k];
+    const auto small = [&](uint32_t cut) {
+        return cut >= 3 && cut < r.size() && std::string("AGSCT").find(r[cut - 1]) != std::string::npos &&
+               std::string("AGSCTVIL").find(r[cut - 3]) != std::string::npos && r[cut] != 'P';
+    };
+    for (const bool only_small : {true, false}) {
+        uint32_t best = from, best_weight = 0;
+        bool any = false;
+        for (uint32_t cut = from; cut <= to && cut < r.size(); ++cut) {
+            if (only_small && !small(cut)) continue;
+            uint32_t weight = 0;
+            for (int k = 0; k < 15; ++k) {
+                const long at = long(cut) - 13 + k;
+                if (at >= 0 && at < long(r.size())) weight += WEIGHT_TABLES[table][r[size_t(at)] - 'A'][k];
+            }
+            if (!any || weight > best_weight) best_weight = weight, best = cut, any = true;
         }
-        if (weight > best_weight) best_weight = weight, best = cut;
+        if (any || !only_small) return best < r.size() ? best : uint32_t(r.size());
     }
-    return best < r.size() ? best : uint32_t(r.size());
+    return from;
 }
 
 // `protein` as written (M first, '*' at the end when a stop ends it);
@@ -82,14 +94,18 @@ inline Evidence compute(std::string protein, uint32_t window, int table, uint32_
                 std::string("GAS").find(r[c - 1]) != std::string::npos)
                 e.lipobox = true, e.signal_end = c;
         }
-        if (!e.lipobox) e.signal_end = best_cut(r, table, end + 1);
+        // The signal ends 2 residues before the core's end at the earliest,
+        // keeping the core's first residue, and 8 past it at the latest.
+        const uint32_t from = std::max(e.core_start, end >= 2 ? end - 2 : 0);
+        if (!e.lipobox) e.signal_end = best_cut(r, table, from, end + 8);
     } else {
         const uint32_t from = window - 1 + 13;
-        e.signal_end = from + 7 < n ? best_cut(r, table, from) : (from < n ? from : n);
+        e.signal_end = from + 7 < n ? best_cut(r, table, from, from + 7) : (from < n ? from : n);
     }
     // Transmembrane segments: runs of 19-residue windows of mean above 1.6.
     bool inside = false;
-    for (uint32_t s = e.signal_end; s + 19 <= n; ++s) {
+    const uint32_t mature = std::max(e.signal_end, e.core_length > 0 ? e.core_start - 1 + e.core_length : 0);
+    for (uint32_t s = mature; s + 19 <= n; ++s) {
         int sum = 0;
         for (uint32_t i = s; i < s + 19; ++i) sum += hydropathy_tenths(r[i]);
         if (sum > 16 * 19 && !inside) ++e.tm_after;
@@ -98,8 +114,8 @@ inline Evidence compute(std::string protein, uint32_t window, int table, uint32_
     static const uint32_t BOUND[] = {4087, 1196, 627};
     const long core = e.core_length < 20 ? e.core_length : 20;
     const long residues = length < 400 ? length : 400;
-    long points = 210L * weight / BOUND[table] + 8 * core + (e.core_length >= 11 ? 47 : 0) + 22L * e.hydropathy / 100;
-    points += (e.tm_after > 0 && !e.lipobox ? -137 : 0) + (e.lipobox ? 158 : 0) + (e.signal_end > 35 ? -50 : 0);
+    long points = 210L * weight / BOUND[table] + 12 * core + (e.core_length >= 11 ? 47 : 0) + 22L * e.hydropathy / 100;
+    points += (e.tm_after > 0 && !e.lipobox ? -137 : 0) + (e.lipobox ? 158 : 0) + (mature > 35 ? -50 : 0);
     points += 42 * residues / 100 + (first_start ? 69 : 0);
     e.score = int(points);
     return e;

@@ -31,7 +31,8 @@ cmp gzip_proteins.txt "$expected" || fail "the compressed input gave other recor
 # Typical answers for the bacterial tables: weight 1000 is refused with the
 # gram-positive table and finds next to nothing with the gram-negative one;
 # 270 and 130 find about as many proteins as 1000 with the eukaryotic table,
-# the same that the command line finds with its defaults for those tables.
+# the same that the command line's selection rule alone (--plain) finds with
+# its default weights for those tables.
 proteins() { # records (text or the dialogue's) -> their proteins, sorted
     awk '/^>/ { if (p != "") print p; p = ""; next } { p = p $0 } END { if (p != "") print p }' "$1" | sort
 }
@@ -43,11 +44,11 @@ for answers in '1 270' '2 130'; do
     table=${answers% *}
     name=$([ "$table" = 1 ] && echo gram-negative || echo gram-positive)
     printf 'examples/lambda_phage.txt table%s.txt %s 10 10 40 0\n' "$table" "$answers" | orfweigh >/dev/null
-    orfweigh -t "$name" -o "$name.txt" examples/lambda_phage.txt
+    orfweigh --plain -t "$name" -o "$name.txt" examples/lambda_phage.txt
     found=$(grep -c '^>' "table$table.txt" || true)
     [ "$((found * 10))" -gt "$((typical * 9))" ] && [ "$((found * 10))" -lt "$((typical * 11))" ] ||
         fail "answers $answers find $found proteins, against $typical with the eukaryotic table"
     diff <(proteins "table$table.txt") <(proteins "$name.txt") >&2 ||
-        fail "answers $answers and 'orfweigh -t $name' find other proteins"
+        fail "answers $answers and 'orfweigh --plain -t $name' find other proteins"
 done
 echo "dialogue recipes: ok"
