@@ -236,7 +236,7 @@ void scan_with_rule(const RunSettings& settings, Selection& selection, int frame
             record.open_start = region.opened_at_boundary;
             record.open_end = letters[length - 1] != '*';
             if (settings.weigh_evidence) {
-                record.evidence = weigh_signal(settings.table_index, record.protein, remaining, best_start - p,
+                record.evidence = weigh_signal(settings, record.protein, remaining, best_start - p,
                                                best_weight, record.starts_before, record.open_start);
                 if (!evidence_passes(settings, record.evidence)) return;
             }

@@ -67,6 +67,25 @@ constexpr const char* SMALL_AT_MINUS_3 = "AGSCTVIL";
 
 int hydropathy(char residue) { return residue >= 'A' && residue <= 'Z' ? HYDROPATHY[residue - 'A'] : 0; }
 
+// Hydropathy by the letter as a frame holds it (a start letter, an inner M,
+// a stop), so that the transmembrane scan over a whole protein looks up one
+// table per residue.
+struct LetterHydropathy {
+    int8_t of[256];
+};
+constexpr LetterHydropathy make_letter_hydropathy()
+{
+    LetterHydropathy table{};
+    for (int c = 0; c < 256; ++c) {
+        if (c == '*') continue;
+        const char residue = static_cast<char>((c & 31) | 0x40);
+        const char inner = residue == INNER_M ? 'M' : residue;
+        table.of[c] = inner >= 'A' && inner <= 'Z' ? HYDROPATHY[inner - 'A'] : 0;
+    }
+    return table;
+}
+constexpr LetterHydropathy LETTER_HYDROPATHY = make_letter_hydropathy();
+
 // The protein's residues as they are written (a start letter as its residue,
 // the first as M), up to `count` of them.
 uint32_t read_head(const char* protein, uint32_t length, char* head, uint32_t count)
@@ -143,7 +162,8 @@ uint32_t count_tm_segments(const char* protein, uint32_t from, uint32_t n)
     if (n < from + TM_WINDOW) return 0;
     const int threshold = TM_THRESHOLD * static_cast<int>(TM_WINDOW);
     int sum = 0;
-    for (uint32_t i = from; i < from + TM_WINDOW; ++i) sum += hydropathy(inner_residue(protein[i]));
+    const int8_t* of = LETTER_HYDROPATHY.of;
+    for (uint32_t i = from; i < from + TM_WINDOW; ++i) sum += of[static_cast<unsigned char>(protein[i])];
     uint32_t segments = 0;
     bool inside = false;
     for (uint32_t start = from;; ++start) {
@@ -151,7 +171,7 @@ uint32_t count_tm_segments(const char* protein, uint32_t from, uint32_t n)
         segments += above && !inside;
         inside = above;
         if (start + TM_WINDOW >= n) break;
-        sum += hydropathy(inner_residue(protein[start + TM_WINDOW])) - hydropathy(inner_residue(protein[start]));
+        sum += of[static_cast<unsigned char>(protein[start + TM_WINDOW])] - of[static_cast<unsigned char>(protein[start])];
     }
     return segments;
 }
@@ -181,9 +201,10 @@ int32_t score_of(const SignalEvidence& evidence, int table_index, uint32_t weigh
 
 } // namespace
 
-SignalEvidence weigh_signal(int table_index, const char* protein, uint32_t length, uint32_t window_start,
+SignalEvidence weigh_signal(const RunSettings& settings, const char* protein, uint32_t length, uint32_t window_start,
                             uint32_t weight, uint32_t starts_before, bool open_start)
 {
+    const int table_index = settings.table_index;
     assert(table_index >= 0 && table_index < 3);
     SignalEvidence evidence;
     evidence.known = true;
@@ -199,6 +220,8 @@ SignalEvidence weigh_signal(int table_index, const char* protein, uint32_t lengt
     if (after_positive >= head_length) after_positive = 1;
     const uint32_t core_search_end = head_length < CORE_SEARCH_END ? head_length : CORE_SEARCH_END;
     find_core(head, after_positive, core_search_end, evidence);
+    // A core the filter refuses drops the protein: the rest is not weighed.
+    if (evidence.core_length < settings.core_min || evidence.core_length > settings.core_max) return evidence;
 
     if (evidence.core_length > 0) {
         int sum = 0;

@@ -41,10 +41,12 @@ constexpr int TM_THRESHOLD = 16;
 
 // Weighs the evidence of `protein` (`length` frame letters from its start,
 // the last one '*' when a stop ends it), whose best window begins at
-// `window_start` and weighs `weight` under table `table_index`; with
+// `window_start` and weighs `weight` under the table of `settings`; with
 // `starts_before` start codons before it in its region, which an end of the
-// sequence opens when `open_start`. The score takes all of it in.
-SignalEvidence weigh_signal(int table_index, const char* protein, uint32_t length, uint32_t window_start,
+// sequence opens when `open_start`. The score takes all of it in. A core
+// outside the range of `settings` ends the weighing early: such evidence
+// fails evidence_passes() and is never written.
+SignalEvidence weigh_signal(const RunSettings& settings, const char* protein, uint32_t length, uint32_t window_start,
                             uint32_t weight, uint32_t starts_before, bool open_start);
 
 // Whether the evidence passes the filters of `settings`.
