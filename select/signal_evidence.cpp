@@ -67,24 +67,28 @@ constexpr const char* SMALL_AT_MINUS_3 = "AGSCTVIL";
 
 int hydropathy(char residue) { return residue >= 'A' && residue <= 'Z' ? HYDROPATHY[residue - 'A'] : 0; }
 
-// Hydropathy by the letter as a frame holds it (a start letter, an inner M,
-// a stop), so that the transmembrane scan over a whole protein looks up one
-// table per residue.
-struct LetterHydropathy {
-    int8_t of[256];
+// What each letter as a frame holds it (a start letter, an inner M, a stop)
+// means here, so that the scans over a protein look up one table per
+// residue instead of mapping each letter first.
+struct LetterFacts {
+    int8_t hydropathy[256];
+    uint8_t core_role[256];
+    bool positive[256]; // K or R
 };
-constexpr LetterHydropathy make_letter_hydropathy()
+constexpr LetterFacts make_letter_facts()
 {
-    LetterHydropathy table{};
+    LetterFacts facts{};
     for (int c = 0; c < 256; ++c) {
         if (c == '*') continue;
         const char residue = static_cast<char>((c & 31) | 0x40);
         const char inner = residue == INNER_M ? 'M' : residue;
-        table.of[c] = inner >= 'A' && inner <= 'Z' ? HYDROPATHY[inner - 'A'] : 0;
+        facts.hydropathy[c] = inner >= 'A' && inner <= 'Z' ? HYDROPATHY[inner - 'A'] : 0;
+        facts.core_role[c] = CORE_ROLES.role[static_cast<unsigned char>(inner)];
+        facts.positive[c] = inner == 'K' || inner == 'R';
     }
-    return table;
+    return facts;
 }
-constexpr LetterHydropathy LETTER_HYDROPATHY = make_letter_hydropathy();
+constexpr LetterFacts LETTER_FACTS = make_letter_facts();
 
 // The protein's residues as they are written (a start letter as its residue,
 // the first as M), up to `count` of them.
@@ -96,17 +100,18 @@ uint32_t read_head(const char* protein, uint32_t length, char* head, uint32_t co
     return n;
 }
 
-// The longest core in head[from, end): its start and length (0 when none).
-void find_core(const char* head, uint32_t from, uint32_t end, SignalEvidence& evidence)
+// The longest core in protein[from, end): its start and length (0 when none).
+void find_core(const char* protein, uint32_t from, uint32_t end, SignalEvidence& evidence)
 {
+    const uint8_t* role = LETTER_FACTS.core_role;
     uint32_t i = from;
     while (i < end) {
-        while (i < end && CORE_ROLES.role[static_cast<unsigned char>(head[i])] != 2) ++i;
+        while (i < end && role[static_cast<unsigned char>(protein[i])] != 2) ++i;
         if (i == end) break;
         const uint32_t first = i;
         uint32_t last = i; // the latest letter that may end a core
-        for (; i < end && CORE_ROLES.role[static_cast<unsigned char>(head[i])] != 0; ++i)
-            if (CORE_ROLES.role[static_cast<unsigned char>(head[i])] == 2) last = i;
+        for (; i < end && role[static_cast<unsigned char>(protein[i])] != 0; ++i)
+            if (role[static_cast<unsigned char>(protein[i])] == 2) last = i;
         if (last + 1 - first > evidence.core_length) {
             evidence.core_start = first + 1;
             evidence.core_length = last + 1 - first;
@@ -144,14 +149,23 @@ void find_cleavage(int table_index, const char* head, uint32_t n, uint32_t first
             }
         }
     }
+    // The sites of the -3,-1 rule are found first: only they are weighed
+    // when there are any (the first of equal weights wins), else every cut.
+    bool small[CLEAVAGE_BEFORE + CLEAVAGE_AFTER + NO_CORE_REACH + 1] = {};
+    bool any_small = false;
+    const uint32_t end = last < n ? last + 1 : n;
+    assert(end <= first || end - first <= sizeof small);
+    for (uint32_t cut = first; cut < end; ++cut) {
+        small[cut - first] = cut >= 3 && in(head[cut - 1], SMALL_AT_MINUS_1) && in(head[cut - 3], SMALL_AT_MINUS_3) &&
+                             head[cut] != 'P';
+        any_small |= small[cut - first];
+    }
     uint32_t best_cut = first, best_weight = 0;
-    bool best_small = false;
-    for (uint32_t cut = first; cut <= last && cut < n; ++cut) {
+    bool found = false;
+    for (uint32_t cut = first; cut < end; ++cut) {
+        if (any_small && !small[cut - first]) continue;
         const uint32_t weight = cleavage_weight(table_index, head, n, cut);
-        const bool small = cut >= 3 && in(head[cut - 1], SMALL_AT_MINUS_1) && in(head[cut - 3], SMALL_AT_MINUS_3) &&
-                           head[cut] != 'P';
-        if ((small && !best_small) || (small == best_small && weight > best_weight))
-            best_weight = weight, best_cut = cut, best_small = small;
+        if (!found || weight > best_weight) best_weight = weight, best_cut = cut, found = true;
     }
     evidence.signal_end = best_cut < n ? best_cut : n;
 }
@@ -161,17 +175,19 @@ uint32_t count_tm_segments(const char* protein, uint32_t from, uint32_t n)
 {
     if (n < from + TM_WINDOW) return 0;
     const int threshold = TM_THRESHOLD * static_cast<int>(TM_WINDOW);
+    const int8_t* of = LETTER_FACTS.hydropathy;
+    const unsigned char* letters = reinterpret_cast<const unsigned char*>(protein);
     int sum = 0;
-    const int8_t* of = LETTER_HYDROPATHY.of;
-    for (uint32_t i = from; i < from + TM_WINDOW; ++i) sum += of[static_cast<unsigned char>(protein[i])];
-    uint32_t segments = 0;
-    bool inside = false;
-    for (uint32_t start = from;; ++start) {
-        const bool above = sum > threshold;
-        segments += above && !inside;
-        inside = above;
-        if (start + TM_WINDOW >= n) break;
-        sum += of[static_cast<unsigned char>(protein[start + TM_WINDOW])] - of[static_cast<unsigned char>(protein[start])];
+    for (uint32_t i = from; i < from + TM_WINDOW; ++i) sum += of[letters[i]];
+    // A segment begins at each window above the threshold whose window before
+    // is not.
+    uint32_t above = sum > threshold;
+    uint32_t segments = above;
+    for (uint32_t entering = from + TM_WINDOW; entering < n; ++entering) {
+        sum += of[letters[entering]] - of[letters[entering - TM_WINDOW]];
+        const uint32_t now = sum > threshold;
+        segments += now > above;
+        above = now;
     }
     return segments;
 }
@@ -210,19 +226,27 @@ SignalEvidence weigh_signal(const RunSettings& settings, const char* protein, ui
     evidence.known = true;
     const uint32_t n = length > 0 && protein[length - 1] == '*' ? length - 1 : length; // residues
     constexpr uint32_t HEAD = CORE_SEARCH_END + WINDOW_LENGTH + CLEAVAGE_AFTER + 32;
-    char head[HEAD];
-    const uint32_t head_length = read_head(protein, n, head, HEAD);
+    const uint32_t head_length = n < HEAD ? n : HEAD;
 
     // The core begins after the first run of K and R.
+    const bool* positive = LETTER_FACTS.positive;
     uint32_t after_positive = 1;
-    while (after_positive < head_length && head[after_positive] != 'K' && head[after_positive] != 'R') ++after_positive;
-    while (after_positive < head_length && (head[after_positive] == 'K' || head[after_positive] == 'R')) ++after_positive;
+    while (after_positive < head_length && !positive[static_cast<unsigned char>(protein[after_positive])])
+        ++after_positive;
+    while (after_positive < head_length && positive[static_cast<unsigned char>(protein[after_positive])])
+        ++after_positive;
     if (after_positive >= head_length) after_positive = 1;
     const uint32_t core_search_end = head_length < CORE_SEARCH_END ? head_length : CORE_SEARCH_END;
-    find_core(head, after_positive, core_search_end, evidence);
+    find_core(protein, after_positive, core_search_end, evidence);
     // A core the filter refuses drops the protein: the rest is not weighed.
     if (evidence.core_length < settings.core_min || evidence.core_length > settings.core_max) return evidence;
 
+    // The residues as they are written, as far as the search for the cut
+    // looks (its window reaches one past the cut).
+    const uint32_t core_end = evidence.core_length > 0 ? evidence.core_start - 1 + evidence.core_length : 0;
+    const uint32_t reach = (evidence.core_length > 0 ? core_end + CLEAVAGE_AFTER : window_start + 13 + NO_CORE_REACH) + 2;
+    char head[HEAD];
+    read_head(protein, n, head, reach < HEAD ? reach : HEAD);
     if (evidence.core_length > 0) {
         int sum = 0;
         for (uint32_t i = evidence.core_start - 1; i < evidence.core_start - 1 + evidence.core_length; ++i)
@@ -230,7 +254,6 @@ SignalEvidence weigh_signal(const RunSettings& settings, const char* protein, ui
         // Hundredths, rounded half away from zero.
         const int scaled = 10 * sum, len = static_cast<int>(evidence.core_length);
         evidence.core_hydropathy = (scaled >= 0 ? scaled + len / 2 : scaled - len / 2) / len;
-        const uint32_t core_end = evidence.core_start - 1 + evidence.core_length;
         // The signal keeps its first residue, and the core's first stays in it.
         const uint32_t first = core_end > CLEAVAGE_BEFORE + evidence.core_start ? core_end - CLEAVAGE_BEFORE
                                                                                  : evidence.core_start;
@@ -245,7 +268,6 @@ SignalEvidence weigh_signal(const RunSettings& settings, const char* protein, ui
     }
     // Transmembrane segments of the mature part: after the cut, and after
     // the core where the cut falls inside it.
-    const uint32_t core_end = evidence.core_length > 0 ? evidence.core_start - 1 + evidence.core_length : 0;
     const uint32_t mature_start = evidence.signal_end > core_end ? evidence.signal_end : core_end;
     evidence.tm_after = count_tm_segments(protein, mature_start, n);
 
