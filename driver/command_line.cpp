@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -215,10 +216,46 @@ std::string joined_arguments(int argc, char** argv, const CommandLineOptions& op
     return line;
 }
 
+// One line on standard error that tells a log what ran: what was read and
+// written, the settings that decide what is written, and the time taken.
+void print_summary(const RunSettings& settings, const CommandLineOptions& options, const InputFiles& input,
+                   uint64_t proteins, double seconds)
+{
+    char starts[64 * 4] = "";
+    size_t used = 0;
+    for (unsigned codon = 0; codon < 64; ++codon) {
+        if ((options.start_codons >> codon & 1) == 0) continue;
+        if (used > 0) starts[used++] = ',';
+        for (unsigned shift : {4u, 2u, 0u}) starts[used++] = "ACGT"[codon >> shift & 3];
+    }
+    starts[used] = '\0';
+    char core[32] = "";
+    if (settings.core_max != UINT32_MAX)
+        snprintf(core, sizeof core, ", core %u-%u", settings.core_min, settings.core_max);
+    else if (settings.core_min > 0)
+        snprintf(core, sizeof core, ", core %u or more", settings.core_min);
+    fprintf(stderr,
+            "orfweigh: %llu record%s (%llu circular), %llu bases, %llu protein%s written in %.2f s; table %s, "
+            "weight %u%s, starts %s, code %d\n",
+            static_cast<unsigned long long>(input.records), input.records == 1 ? "" : "s",
+            static_cast<unsigned long long>(input.circular_records), static_cast<unsigned long long>(input.bases_done),
+            static_cast<unsigned long long>(proteins), proteins == 1 ? "" : "s", seconds,
+            TABLE_NAMES[settings.table_index], settings.min_weight, core, starts, options.genetic_code);
+}
+
+double seconds_since(const timespec& start)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
 } // namespace
 
 int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
 {
+    timespec started;
+    clock_gettime(CLOCK_MONOTONIC, &started);
     CommandLineOptions options;
     const int parsed = parse_options(argc, argv, settings, options);
     if (parsed != OPTIONS_RUN) return parsed;
@@ -270,7 +307,10 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     if (status < 0) status = STATUS_NORMAL;
     clear_progress(progress);
     if (status == STATUS_NORMAL && run.long_regions > 0) status = STATUS_OVERFLOW;
-    return close_output(output, run, status);
+    status = close_output(output, run, status);
+    if (!options.quiet && (status == STATUS_NORMAL || status == STATUS_OVERFLOW))
+        print_summary(settings, options, *input, run.sink.proteins_written, seconds_since(started));
+    return status;
 }
 
 int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)

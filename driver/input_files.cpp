@@ -79,6 +79,8 @@ InputEvent next_input(InputFiles& input, const uint8_t** bases, size_t* count)
         return INPUT_BASES;
     case SEQUENCE_RECORD: {
         input.circular = record_is_circular(*input.settings, sequence_record_marked_circular(input.reader));
+        ++input.records;
+        input.circular_records += input.circular;
         // The next record's name is looked up while this one is read.
         const char* next_name;
         size_t length;

@@ -35,6 +35,8 @@ struct InputFiles {
     Decompression decompression = DECOMPRESS_AHEAD;
     SequenceReader reader;
     uint64_t bases_done = 0; // bases of every FILE so far, for the progress display
+    uint64_t records = 0;          // records begun, for the closing summary
+    uint64_t circular_records = 0; // of them, read as circular
     // The record begun last: whether it is read as circular (at INPUT_RECORD),
     // and its name and identifier (after identify_input_record()).
     bool circular = false;

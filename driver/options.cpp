@@ -64,7 +64,7 @@ const char USAGE[] =
     "  -j, --threads N        translate on N threads, 1 to 64 [1]; the output is the\n"
     "                         same for every N; memory stays under 12 + 26 N MiB\n"
     "                         (under 16 MiB on one thread)\n"
-    "  -q, --quiet            no progress display\n"
+    "  -q, --quiet            no progress display and no closing summary line\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"

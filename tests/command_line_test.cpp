@@ -507,6 +507,43 @@ TEST_P(FailedRuns, KeepTheOldOutput)
 INSTANTIATE_TEST_SUITE_P(CommandLine, FailedRuns, testing::ValuesIn(FAILED_RUN_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A finished run ends with one summary line on standard error, a file here
+// as in a workflow's log: what was read and written, the settings that decide
+// it, and the time. -q leaves it out, as does a run that fails.
+TEST(CommandLine, SummaryLineTellsALogWhatRan)
+{
+    TemporaryDirectory directory;
+    write_file(directory.path / "two.fa", ">a\nATGAAACTGCTGCTGCTGCTGCTGCTGCTGCTGGCGGCGTAA\n>b circular=true\nATGAAATAA\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string begins; // the summary up to its time
+        std::string settings;
+    };
+    const Case cases[] = {
+        {{"two.fa"}, "orfweigh: 2 records (1 circular), 51 bases, ",
+         "table eukaryotic, weight 1500, core 8 or more, starts ATG, code 1\n"},
+        {{"--plain", "-w", "0", "-l", "5", "-o", "out.tsv", "-f", "tsv", "two.fa"},
+         "orfweigh: 2 records (1 circular), 51 bases, 1 protein written in ",
+         "table eukaryotic, weight 0, starts ATG, code 1\n"},
+        {{"-t", "gram-negative", "--core", "5-20", "--starts", "ATG,GTG", "-g", "11", "--linear", "two.fa"},
+         "orfweigh: 2 records (0 circular), 51 bases, ",
+         "table gram-negative, weight 270, core 5-20, starts ATG,GTG, code 11\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = run_command(directory.path, c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.summary.starts_with(c.begins)) << run.summary;
+        EXPECT_TRUE(run.summary.ends_with(" s; " + c.settings)) << run.summary;
+    }
+    const ProgramRun quiet = run_command(directory.path, {"-q", "two.fa"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.summary + quiet.err, "");
+    const ProgramRun failed = run_command(directory.path, {"missing.fa"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.summary, "");
+}
+
 TEST(CommandLine, SuccessfulRunReplacesTheOutput)
 {
     FixtureDirectory fixture;
@@ -586,6 +623,7 @@ ProgramRun run_pipeline(const fs::path& directory, const std::string& pipeline)
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = read_file(out);
     run.err = read_file(err);
+    split_summary(run);
     fs::remove(out);
     fs::remove(err);
     return run;

@@ -13,14 +13,30 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
 struct ProgramRun {
-    std::string out;  // everything written to standard output
-    std::string err;  // everything written to standard error
-    int status = -1;  // exit status, or -1 if the program did not exit normally
+    std::string out;     // everything written to standard output
+    std::string err;     // everything written to standard error but the summary
+    std::string summary; // the command line's closing summary line, if any
+    int status = -1;     // exit status, or -1 if the program did not exit normally
 };
+
+// The command line ends a finished run (unless -q) with one summary line on
+// standard error: it goes to `summary`, so that the other checks of standard
+// error see the messages alone.
+inline void split_summary(ProgramRun& run)
+{
+    const size_t last = run.err.size() > 1 ? run.err.rfind('\n', run.err.size() - 2) : std::string::npos;
+    const size_t begin = last == std::string::npos ? 0 : last + 1;
+    const std::string line = run.err.substr(begin);
+    static const std::regex SUMMARY("orfweigh: [0-9]+ records? \\([0-9]+ circular\\), [0-9]+ bases, .*\n");
+    if (!std::regex_match(line, SUMMARY)) return;
+    run.summary = line;
+    run.err.erase(begin);
+}
 
 // Standard input and both output streams go through unnamed temporary files,
 // so a program that prints a lot never blocks on a full pipe.
@@ -75,6 +91,7 @@ inline ProgramRun run_command(const std::filesystem::path& directory, const std:
     fclose(in);
     run.out = read_stream(out);
     run.err = read_stream(err);
+    split_summary(run);
     return run;
 }
 

@@ -34,7 +34,10 @@ for frame in 1 2 3 4 5 6; do
     grep -qxF "orfweigh: long.fa: record 'repeat': over 1000000 codons without a stop in frame $frame, bases $first to $last (cut there by the record's end); that stretch is left out" long.err ||
         fail "frame $frame of the long stretch is not named: $(cat long.err)"
 done
-[ "$(wc -l <long.err)" -eq 6 ] || fail "other messages: $(cat long.err)"
+# The six messages, then the run's summary line, which a log keeps too.
+[ "$(wc -l <long.err)" -eq 7 ] || fail "other messages: $(cat long.err)"
+tail -n 1 long.err | grep -qE '^orfweigh: 6 records \(0 circular\), 3017532 bases, [0-9]+ proteins written in ' ||
+    fail "no summary line: $(tail -n 1 long.err)"
 orfweigh -f gff3 contigs.fa | features /dev/stdin | cmp - <(features long.gff3) ||
     fail "the records around the long stretch gave other features"
 
