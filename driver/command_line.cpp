@@ -27,6 +27,7 @@
 #include "record_batch.h"
 #include "record_names.h"
 #include "record_translation.h"
+#include "unnamed_file.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct Output {
     std::string temporary;      // the file being written, while there is one
     bool direct = false;        // written in place: a device, FIFO or socket
     int fd = -1;                // the temporary file, when it is written behind
+    int unnamed = -1;           // the temporary file without a name, until it is named
     WriteBehind behind;
     std::unique_ptr<char[]> buffer; // stdio's buffer for the stream, when it has one of ours
 };
@@ -86,6 +88,8 @@ bool output_is_an_input(const CommandLineOptions& options)
     return false;
 }
 
+int finish_opening(const CommandLineOptions& options, Output& output, int fd);
+
 int open_output(const CommandLineOptions& options, Output& output)
 {
     output.path = options.output_path;
@@ -115,6 +119,19 @@ int open_output(const CommandLineOptions& options, Output& output)
         give_large_buffer(output);
         return STATUS_NORMAL;
     }
+    // mkstemp and O_TMPFILE make the file private; it gets the old file's
+    // mode, or the mode a new file would get.
+    const mode_t mask = umask(0);
+    umask(mask);
+    const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~mask;
+    // A file without a name where the file system makes one: nothing is left
+    // behind by a run that is killed, whatever the signal.
+    if (int fd = open_unnamed_beside(output.target, mode); fd >= 0) {
+        fchmod(fd, mode);
+        output.unnamed = dup(fd);
+        if (output.unnamed >= 0) return finish_opening(options, output, fd);
+        close(fd);
+    }
     output.temporary = output.target + ".orfweigh-XXXXXX";
     // The signals that end a run wait while the file is made and its name
     // noted, so that their handler always knows what to remove.
@@ -131,11 +148,13 @@ int open_output(const CommandLineOptions& options, Output& output)
     signal(SIGHUP, remove_temporary_and_die);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) return report_open_error(output.path, error);
-    // mkstemp makes the file private; give it the old file's mode, or the
-    // mode a new file would get.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask);
+    fchmod(fd, mode);
+    return finish_opening(options, output, fd);
+}
+
+// The stream that writes the open temporary file `fd`.
+int finish_opening(const CommandLineOptions& options, Output& output, int fd)
+{
     // With one thread translating, written on a thread of its own where one
     // can be had. With several, the worker that writes the oldest chunk's
     // records hands them to the kernel itself, while the others translate:
@@ -152,7 +171,9 @@ int open_output(const CommandLineOptions& options, Output& output)
     if (output.stream == nullptr) {
         const int error = errno;
         close(fd);
-        unlink(output.temporary.c_str());
+        if (output.unnamed >= 0) close(output.unnamed);
+        output.unnamed = -1;
+        if (!output.temporary.empty()) unlink(output.temporary.c_str());
         return report_open_error(output.path, error);
     }
     give_large_buffer(output);
@@ -184,11 +205,23 @@ int close_output(Output& output, Run& run, int status)
     }
     if (output.path != nullptr && !output.direct) {
         const bool keep = status == STATUS_NORMAL || status == STATUS_OVERFLOW;
-        if (keep && rename(output.temporary.c_str(), output.target.c_str()) != 0) {
-            fprintf(stderr, "orfweigh: %s: %s\n", output.path, strerror(errno));
-            status = STATUS_IO_ERROR;
+        if (output.unnamed >= 0) {
+            // Unnamed, it vanishes with its last descriptor unless it is named.
+            const int naming = keep ? name_unnamed(output.unnamed, output.target, temporary_for_signals,
+                                                   sizeof temporary_for_signals)
+                                    : 0;
+            if (naming != 0) {
+                fprintf(stderr, "orfweigh: %s: %s\n", output.path, strerror(naming));
+                status = STATUS_IO_ERROR;
+            }
+            close(output.unnamed);
+        } else {
+            if (keep && rename(output.temporary.c_str(), output.target.c_str()) != 0) {
+                fprintf(stderr, "orfweigh: %s: %s\n", output.path, strerror(errno));
+                status = STATUS_IO_ERROR;
+            }
+            if (status != STATUS_NORMAL && status != STATUS_OVERFLOW) unlink(output.temporary.c_str());
         }
-        if (status != STATUS_NORMAL && status != STATUS_OVERFLOW) unlink(output.temporary.c_str());
         temporary_for_signals[0] = '\0';
     }
     return status;

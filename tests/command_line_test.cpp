@@ -574,9 +574,24 @@ TEST(CommandLine, OutputBehindALinkKeepsItsPlaceAndMode)
 
 // A run ended by a signal while it writes (its input a pipe that stays open)
 // removes its temporary file and leaves the old output.
+// Whether process `child` holds a file of `folder` open (its output, named
+// or not).
+bool holds_file_in(pid_t child, const fs::path& folder)
+{
+    std::error_code error;
+    const fs::path descriptors = fs::path("/proc") / std::to_string(child) / "fd";
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (!error && target.string().starts_with(folder.string() + "/")) return true;
+    }
+    return false;
+}
+
+// A run ended by a signal, SIGKILL too, leaves the old output as it was and
+// no file beside it.
 TEST(CommandLine, InterruptedRunLeavesTheOldOutput)
 {
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
         FixtureDirectory fixture;
         int input[2];
         ASSERT_EQ(pipe(input), 0);
@@ -592,10 +607,10 @@ TEST(CommandLine, InterruptedRunLeavesTheOldOutput)
         close(input[0]);
         const std::string record = ">a\n" + MKL_STOP + "\n";
         ASSERT_EQ(write(input[1], record.data(), record.size()), static_cast<ssize_t>(record.size()));
-        // Wait for the temporary file beside out.tsv.
+        // Wait for the temporary file beside out.tsv to be open.
         bool writing = false;
         for (int tries = 0; tries < 1000 && !writing; ++tries) {
-            for (const std::string& name : file_names(fixture.path())) writing = writing || name.starts_with("out.tsv.");
+            writing = holds_file_in(child, fs::canonical(fixture.path()));
             if (!writing) usleep(10000);
         }
         EXPECT_TRUE(writing) << "signal " << signal_number;
