@@ -1,5 +1,7 @@
 #include "sequence_reader.h"
 
+#include <strings.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdarg>
@@ -402,6 +404,28 @@ int read_end(SequenceReader& reader)
     return SEQUENCE_END;
 }
 
+// A plain sequence's record is named after its file: "lambda.fa.gz" gives
+// "lambda". A compression extension, then a sequence one, are dropped (case
+// ignored) where a name is left.
+void drop_extension(char* name, const char* const* extensions)
+{
+    char* dot = strrchr(name, '.');
+    if (dot == nullptr || dot == name) return;
+    for (const char* const* extension = extensions; *extension != nullptr; ++extension)
+        if (strcasecmp(dot + 1, *extension) == 0) {
+            *dot = '\0';
+            return;
+        }
+}
+
+void drop_extensions(char* name)
+{
+    static const char* const COMPRESSED[] = {"gz", "bgz", "bz2", "xz", "zst", "zstd", nullptr};
+    static const char* const SEQUENCE[] = {"fa", "fasta", "fna", "fas", "fsa", "ffn", "frn", "seq", "dna", "nt", nullptr};
+    drop_extension(name, COMPRESSED);
+    drop_extension(name, SEQUENCE);
+}
+
 } // namespace
 
 bool peek_next_record_name(SequenceReader& reader, const char** name, size_t* length)
@@ -446,6 +470,7 @@ bool open_sequence_reader(SequenceReader& reader, const char* path, Decompressio
     }
     const char* slash = strrchr(path, '/');
     snprintf(reader.file_name, sizeof reader.file_name, "%s", standard_input ? "stdin" : slash ? slash + 1 : path);
+    drop_extensions(reader.file_name);
     open_byte_source(reader.source, reader.file);
     if (byte_source_error(reader.source) != nullptr) {
         fail(reader, "%s", byte_source_error(reader.source));

@@ -22,10 +22,11 @@ void write_tsv_record(RecordSink& sink, const ProteinRecord& record)
 {
     const ProteinPlace place = place_of(record);
     // A tab or line end in the name (a plain sequence is named after its
-    // file) would break the row: control bytes are written as '_'.
+    // file) would break the row: control bytes and blanks are written as
+    // '_', the name's one spelling in text and tsv.
     char* end = ensure_room(sink);
     for (const char* c = sink.record_id; *c != '\0'; ++c)
-        *end++ = static_cast<unsigned char>(*c) < ' ' || *c == '\x7f' ? '_' : *c;
+        *end++ = static_cast<unsigned char>(*c) <= ' ' || *c == '\x7f' ? '_' : *c;
     *end++ = '\t';
     *end++ = place.strand;
     *end++ = '\t';

@@ -45,12 +45,28 @@ TEXT_HEADER = re.compile(
 SEQID_PLAIN = re.compile(r"^[A-Za-z0-9.:^*$@!+_?|%-]+$")
 
 
+def spelled(name):
+    """A record's name as text and tsv spell it: blanks and control bytes as '_'."""
+    return re.sub(r"[\x00-\x20\x7f]", "_", name)
+
+
+def plain_name(file_name):
+    """A plain sequence's record name: its file's, without a compression and
+    then a sequence extension."""
+    for extensions in (("gz", "bgz", "bz2", "xz", "zst", "zstd"),
+                       ("fa", "fasta", "fna", "fas", "fsa", "ffn", "frn", "seq", "dna", "nt")):
+        stem, dot, extension = file_name.rpartition(".")
+        if dot and stem and extension.lower() in extensions:
+            file_name = stem
+    return file_name
+
+
 def records_of(text, file_name):
     """The records of a FASTA or plain sequence text as the program reads
     them: name -> bases, every letter one position, U read as T."""
     stripped = text.lstrip()
     if not stripped.startswith(">"):
-        return {file_name: re.sub(r"[^A-Za-z]", "", text).upper().replace("U", "T")}
+        return {plain_name(file_name): re.sub(r"[^A-Za-z]", "", text).upper().replace("U", "T")}
     records, name = {}, None
     for line in text.split("\n"):
         if line.startswith(">"):
@@ -222,8 +238,9 @@ class Formats(unittest.TestCase):
         path = os.path.join(self.folder.name, file_name)
         with open(path, "w", newline="") as f:
             f.write(text)
-        records = records_of(text, file_name)
-        circular = circular_names(text, arguments)
+        # Keyed by the name as tsv spells it.
+        records = {spelled(name): bases for name, bases in records_of(text, file_name).items()}
+        circular = {spelled(name) for name in circular_names(text, arguments)}
 
         tsv = self.run_orfweigh(arguments + ["-f", "tsv"], path).split("\n")
         self.assertEqual(tsv[0], "\t".join(TSV_COLUMNS))
@@ -286,7 +303,7 @@ class Formats(unittest.TestCase):
         # After the proteins of each circular record, a region over it that
         # says so.
         regions = [line for line in lines if line[2] == "region"]
-        self.assertEqual(sorted((unquote(r[0]), int(r[4])) for r in regions),
+        self.assertEqual(sorted((spelled(unquote(r[0])), int(r[4])) for r in regions),
                          sorted((name, len(records[name])) for name in circular if records[name]))
         for region in regions:
             self.assertEqual(region[1:4] + region[5:], ["orfweigh", "region", "1", ".", ".", ".", "Is_circular=true"])
@@ -298,7 +315,7 @@ class Formats(unittest.TestCase):
             self.assertEqual(len(feature), 9, feature)
             seqid, source, kind, low, high, score, strand, phase, attributes = feature
             self.assertRegex(seqid, SEQID_PLAIN)
-            self.assertEqual(unquote(seqid), row["record"])
+            self.assertEqual(spelled(unquote(seqid)), row["record"])
             self.assertEqual([source, kind, phase], ["orfweigh", "CDS", "0"])
             self.assertEqual([low, high, score, strand], [row["start"], row["end"], row["weight"], row["strand"]])
             pairs = dict(pair.split("=", 1) for pair in attributes.split(";"))
@@ -309,7 +326,7 @@ class Formats(unittest.TestCase):
                 "window_start": row["window_start"],
                 **{key: row[key] for key in EVIDENCE + SIGNAL},
             })
-            self.assertEqual(unquote(pairs["ID"]), "%s:%s:%s" % (row["record"], row["strand"], start))
+            self.assertEqual(spelled(unquote(pairs["ID"])), "%s:%s:%s" % (row["record"], row["strand"], start))
             ids.add(pairs["ID"])
             # The signal peptide follows its CDS: the same strand, from the
             # start codon on, its bases the protein's first residues.
@@ -492,6 +509,7 @@ class Formats(unittest.TestCase):
     def test_plain_sequence_and_names_that_need_escapes(self):
         lines = [line for line in random_fasta(21).split("\n") if not line.startswith(">")]
         self.check("\n".join(lines), ["-w", "0", "-l", "1"], "plain seq;%1.txt")
+        self.check("\n".join(lines), ["-w", "0", "-l", "1"], "plain seq.FNA.gz")
         self.check(">we;ird=na%me,\xe9&x\tdescription\nATGAAACTGCTGTAAATGAAACTG\n", ["-w", "0", "-l", "1"])
 
     def test_start_codons(self):

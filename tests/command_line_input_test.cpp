@@ -100,7 +100,7 @@ std::vector<InputCase> input_cases()
         {"CommentLines", ";ATGAAACTGTAA comment\n;\n\n;ATG\r\n" + plain, {"in.fa"}, ROWS},
         {"ByteOrderMarkThenComment", "\xef\xbb\xbf;ATGAAACTG\n" + plain, {"in.fa"}, ROWS},
         {"CommentThenPlainSequence", ";name ATG\n" + RECORDS[0][1] + "\n", {"in.fa"},
-         "in.fa\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
+         "in\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
         {"NoFinalLineEnd", fasta("\n", 60, "", false), {"in.fa"}, ROWS},
         {"BlankLinesBetweenRecords", "\n\n" + fasta("\n", 60, "\n\n"), {"in.fa"}, ROWS},
         {"OneBaseALine", fasta("\n", 1), {"in.fa"}, ROWS},
@@ -119,8 +119,9 @@ std::vector<InputCase> input_cases()
         {"Bzip2", through(scratch.path, "bzip2 -c", plain), {"in.fa"}, ROWS},
         {"Xz", through(scratch.path, "xz -c", plain), {"in.fa"}, ROWS},
         {"Zstd", through(scratch.path, "zstd -q -c", plain), {"in.fa"}, ROWS},
-        // A plain sequence is one record named after its file.
-        {"PlainSequence", "\n" + RECORDS[0][1] + "\n", {"in.fa"}, "in.fa\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
+        // A plain sequence is one record named after its file, without its
+        // sequence extension.
+        {"PlainSequence", "\n" + RECORDS[0][1] + "\n", {"in.fa"}, "in\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
         {"PlainSequenceOnStandardInput", "", {}, "stdin\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n", RECORDS[0][1]},
         // A name seen before in the run is made unique, and said so once.
         {"SeveralFilesInOrder", plain, {"in.fa", "-", "in.fa"},
@@ -201,14 +202,15 @@ TEST(CommandLine, PlainAndFastaGiveTheSameProteins)
 }
 
 // A plain sequence is named after its file, whose name may hold a tab or a
-// line end: each format keeps its layout.
+// line end: each format keeps its layout, and text and tsv spell the name
+// alike.
 TEST(CommandLine, ControlBytesInAFileNameKeepEveryFormatsLayout)
 {
     TemporaryDirectory directory;
     const std::string name = "a\tb c\nd.txt";
     write_file(directory.path / name, RECORDS[0][1] + "\n");
     const std::vector<std::pair<std::string, std::string>> formats = {
-        {"tsv", TSV_HEADER + evidence_model::with_evidence("a_b c_d.txt\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n")},
+        {"tsv", TSV_HEADER + evidence_model::with_evidence("a_b_c_d.txt\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n")},
         {"text", ">a_b_c_d.txt:+:1 1 / 1 (4 amino acids long, weight 376, from position 3)\nMKL*\n\n"},
     };
     for (const auto& [format, expected] : formats) {

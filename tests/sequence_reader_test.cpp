@@ -116,10 +116,10 @@ const ReaderCase CASES[] = {
     {"cr_only", ">a desc\rAC\rGT\r>b\rT\r", ">a:ACGT\n>b:T\nEND"},
     {"cr_only_header_ends_the_name", ">a\rAC", ">a:AC\nEND"},
     {"byte_order_mark", "\xef\xbb\xbf>a\nAC\n", ">a:AC\nEND"},
-    {"byte_order_mark_plain", "\xef\xbb\xbf" "ACGT\n", ">input.fa:ACGT\nEND"},
+    {"byte_order_mark_plain", "\xef\xbb\xbf" "ACGT\n", ">input:ACGT\nEND"},
     {"byte_order_mark_only_at_the_start", ">a\nAC\xef\xbb\xbfGT\n", ">a:ACGT\nEND"},
     {"comment_lines", ";ACGT comment\r\n;\n  \n;GGG\n>a\nAC\n", ">a:AC\nEND"},
-    {"comment_lines_before_plain", "\xef\xbb\xbf;ACGT\nTTT\n", ">input.fa:TTT\nEND"},
+    {"comment_lines_before_plain", "\xef\xbb\xbf;ACGT\nTTT\n", ">input:TTT\nEND"},
     {"comment_without_line_end", ";ACGT", "END"},
     {"semicolon_inside_a_record", ">a\nAC\n;GT\n", ">a:ACGT\nEND"},
     {"lowercase_and_blank_lines", "\n\n>a\n\nacgt\n\nACGT\n\n", ">a:ACGTACGT\nEND"},
@@ -129,8 +129,8 @@ const ReaderCase CASES[] = {
     {"angle_inside_a_line", ">a\nAC>GT\n >x\n", ">a:ACGTN\nEND"},
     {"digits_and_blanks", ">a\n1 acgtacgtac 10\n11 gt\n", ">a:ACGTACGTACGT\nEND"},
     {"leading_blanks_before_header", "\n  \n>a\nAC\n", ">a:AC\nEND"},
-    {"plain_sequence", "ACGT\nacgu\nNNNN\n", ">input.fa:ACGTACGTNNNN\nEND"},
-    {"plain_with_angle_later", "ACGT\n>b\nAC\n", ">input.fa:ACGTNAC\nEND"},
+    {"plain_sequence", "ACGT\nacgu\nNNNN\n", ">input:ACGTACGTNNNN\nEND"},
+    {"plain_with_angle_later", "ACGT\n>b\nAC\n", ">input:ACGTNAC\nEND"},
     {"nine_protein_letters_pass", ">p\nMKLVWQRYP\n", ">p:NNNNNNNNN\nEND"},
     {"fastq", "@read1\nACGT\n+\nIIII\n", "ERROR: FASTQ, not FASTA; convert it first, for example with 'seqtk seq -a'"},
     {"fastq_after_blanks", "\n @r\n", "ERROR: FASTQ, not FASTA; convert it first, for example with 'seqtk seq -a'"},
@@ -226,8 +226,18 @@ TEST(sequence_reader, DamagedGzipEndsInAnError)
 
 TEST(sequence_reader, PlainSequenceIsNamedAfterItsFile)
 {
-    EXPECT_EQ(transcript_of("ACGT\n", "lambda.txt"), ">lambda.txt:ACGT\nEND");
-    EXPECT_EQ(transcript_of(filtered("gzip -c", "ACGT\n"), "lambda.txt.gz"), ">lambda.txt.gz:ACGT\nEND");
+    // Without its compression and sequence extensions, where a name is left.
+    const std::pair<const char*, const char*> names[] = {
+        {"lambda.txt", "lambda.txt"}, {"lambda.fa", "lambda"},           {"lambda.FASTA", "lambda"},
+        {"genome.v2.fna", "genome.v2"}, {"reads.seq", "reads"},          {".fa", ".fa"},
+        {"archive.gz", "archive"},      {"lambda.fa.txt", "lambda.fa.txt"}};
+    for (const auto& [file, name] : names)
+        EXPECT_EQ(transcript_of("ACGT\n", file), std::string(">") + name + ":ACGT\nEND") << file;
+    const std::pair<const char*, const char*> compressed[] = {
+        {"lambda.txt.gz", "lambda.txt"}, {"lambda.fa.gz", "lambda"}, {"lambda.fasta.bz2", "lambda"},
+        {"lambda.fna.XZ", "lambda"},     {"lambda.zst", "lambda"},   {"lambda.gz.fa", "lambda.gz"}};
+    for (const auto& [file, name] : compressed)
+        EXPECT_EQ(transcript_of(filtered("gzip -c", "ACGT\n"), file), std::string(">") + name + ":ACGT\nEND") << file;
     // Binary data inside a compressed file is refused too.
     EXPECT_EQ(transcript_of(filtered("gzip -c", std::string("\0\1\2", 3))), "ERROR: binary data, not sequence text");
 }
