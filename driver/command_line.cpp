@@ -107,11 +107,15 @@ std::string resolved_path(const char* path)
     return result;
 }
 
-// Whether -o and --cds name one file: each would replace the other.
+// Whether -o and --cds name one file, or --cds the file standard output
+// goes to: the one replaced last would hold what it alone wrote.
 bool cds_is_the_output(const CommandLineOptions& options)
 {
-    if (options.cds_path == nullptr || options.output_path == nullptr) return false;
+    if (options.cds_path == nullptr) return false;
     struct stat out, cds;
+    if (options.output_path == nullptr)
+        return fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) && stat(options.cds_path, &cds) == 0 &&
+               out.st_dev == cds.st_dev && out.st_ino == cds.st_ino;
     if (stat(options.output_path, &out) == 0 && stat(options.cds_path, &cds) == 0)
         return out.st_dev == cds.st_dev && out.st_ino == cds.st_ino && S_ISREG(out.st_mode);
     return resolved_path(options.output_path) == resolved_path(options.cds_path);

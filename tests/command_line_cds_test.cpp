@@ -4,6 +4,9 @@
 // T; the same on one thread and on two; records far longer than the bases
 // kept for them; and the file replaced only by a run that succeeds.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -145,6 +148,19 @@ TEST_P(CdsFiles, AreLeftAsTheyWereWhenTheRunFails)
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, CdsFiles, testing::ValuesIn(CDS_FILE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output sent to the --cds file by the shell is that file too.
+TEST(CommandLine, CdsFileThatStandardOutputGoesToIsRefused)
+{
+    TemporaryDirectory directory;
+    write_file(directory.path / "in.fa", ">mkl\n" + MKL_STOP + "\n");
+    const std::string command = "cd '" + directory.path.string() + "' && '" ORFWEIGH_BINARY
+                                "' -q --cds cds.fa in.fa > cds.fa 2> err.txt";
+    const int status = system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(read_file(directory.path / "err.txt"), "orfweigh: cds.fa: the --cds file is the output file\n");
+    EXPECT_EQ(file_names(directory.path), (std::vector<std::string>{"cds.fa", "err.txt", "in.fa"}));
+}
 
 TEST(CommandLine, SuccessfulRunReplacesTheCdsFile)
 {
