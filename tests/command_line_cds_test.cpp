@@ -5,6 +5,7 @@
 // kept for them; and the file replaced only by a run that succeeds.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -160,6 +161,26 @@ TEST(CommandLine, CdsFileThatStandardOutputGoesToIsRefused)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(read_file(directory.path / "err.txt"), "orfweigh: cds.fa: the --cds file is the output file\n");
     EXPECT_EQ(file_names(directory.path), (std::vector<std::string>{"cds.fa", "err.txt", "in.fa"}));
+}
+
+// A --cds file that cannot be written fails the run, and the output is
+// left as it was.
+TEST(CommandLine, FullDiskForTheCdsFileIsAWriteError)
+{
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    TemporaryDirectory directory;
+    std::string fasta;
+    for (int i = 0; i < 20000; ++i) fasta += ">r" + std::to_string(i) + "\n" + MKL_STOP + "\n";
+    write_file(directory.path / "in.fa", fasta);
+    write_file(directory.path / "out.tsv", "old\n");
+    for (const char* threads : {"1", "2"}) {
+        const ProgramRun run = run_command(directory.path, {"--plain", "-q", "-w", "0", "-l", "1", "-j", threads, "-o",
+                                                            "out.tsv", "--cds", "/dev/full", "in.fa"});
+        EXPECT_EQ(run.status, 4) << threads;
+        EXPECT_EQ(run.err, "orfweigh: /dev/full: No space left on device\n") << threads;
+        EXPECT_EQ(read_file(directory.path / "out.tsv"), "old\n") << threads;
+        EXPECT_EQ(file_names(directory.path), (std::vector<std::string>{"in.fa", "out.tsv"})) << threads;
+    }
 }
 
 TEST(CommandLine, SuccessfulRunReplacesTheCdsFile)
