@@ -46,6 +46,7 @@ bool chunk_full(const Chunk& chunk, size_t capacity)
 void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, RecordBatch* batch, Chunk& chunk)
 {
     chunk.output_used = 0;
+    chunk.cds_used = 0;
     chunk.writes_directly = false;
     chunk.stretches.clear();
     run.sink.proteins_written = 0;
@@ -60,9 +61,11 @@ void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, Rec
         // chunk's first base; what it closes was written with the chunk
         // before, and what it reports too.
         const RecordFormat* format = run.sink.format;
+        RecordSink* cds = run.sink.cds;
         resume_record(run, record, chunk.names.data(), id_after(chunk.names.data()), chunk.lookback_start,
                       chunk.continued_circular);
         run.sink.format = &DROPPED_RECORDS;
+        run.sink.cds = nullptr;
         translate_record_bases(settings, run, record, bases - chunk.lookback, chunk.lookback);
         // A frame still left out began its stretch before the chunk: the
         // writer knows where, if it is a stretch that was counted.
@@ -71,6 +74,7 @@ void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, Rec
             if (run.translation.frames[frame].skipping) record.stretch_first[frame] = STRETCH_BEGAN_BEFORE;
         }
         run.sink.format = format;
+        run.sink.cds = cds;
         run.sink.proteins_written = 0;
         if (chunk.has_ring) {
             // The chunker kept the ring's start up to the ring's end, this
@@ -112,6 +116,7 @@ void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, Rec
         chunk.open_stretch_first[frame] =
             !chunk.finishes && run.translation.frames[frame].skipping ? record.stretch_first[frame] : 0;
     write_records(run.sink);
+    if (run.sink.cds != nullptr) write_records(*run.sink.cds);
     chunk.proteins = run.sink.proteins_written;
     chunk.long_regions = run.long_regions;
 }

@@ -35,6 +35,10 @@ constexpr size_t WORK_CHUNK_BASES = size_t{1} << 19;
 // written, then writes the rest straight out.
 constexpr size_t CHUNK_OUTPUT_BYTES = size_t{1408} << 10;
 
+// Coding sequences (--cds) a chunk holds in memory: about three bases for
+// each residue that the text format writes once, so twice CHUNK_OUTPUT_BYTES.
+constexpr size_t CHUNK_CDS_BYTES = 2 * CHUNK_OUTPUT_BYTES;
+
 // The longest lookback: enough for every frame to hold a whole region of the
 // longest length kept, or to show that it has none (see find_lookback()),
 // after a run of unknown bases too short to be seen whole as a gap.
@@ -105,7 +109,9 @@ struct Chunk {
     // Filled by the worker.
     char* output = nullptr; // CHUNK_OUTPUT_BYTES
     size_t output_used = 0;
-    bool writes_directly = false; // the output went past its room, and straight out
+    char* cds_output = nullptr;   // CHUNK_CDS_BYTES with --cds, else null
+    size_t cds_used = 0;
+    bool writes_directly = false; // an output went past its room, and both go straight out
     // Stretches left out that ended in the chunk, in order; and the first base
     // of each frame's stretch still being left out at its end (0: none;
     // STRETCH_BEGAN_BEFORE: one that began before the chunk).

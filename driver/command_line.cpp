@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "../output/cds_records.h"
 #include "../output/record_format.h"
 #include "../output/write_behind.h"
 #include "../translate/genetic_code.h"
@@ -40,6 +41,7 @@ struct Output {
     std::string target;         // the file the name stands for (a symbolic link is followed)
     std::string temporary;      // the file being written, while there is one
     bool direct = false;        // written in place: a device, FIFO or socket
+    int signal_slot = 0;        // its place in temporaries_for_signals
     int fd = -1;                // the temporary file, when it is written behind
     int unnamed = -1;           // the temporary file without a name, until it is named
     WriteBehind behind;
@@ -55,13 +57,14 @@ void give_large_buffer(Output& output)
     if (output.buffer != nullptr) setvbuf(output.stream, output.buffer.get(), _IOFBF, SIZE);
 }
 
-// The temporary file's name for the signal handler, which may not touch a
-// std::string.
-char temporary_for_signals[4096];
+// The temporary files' names (the output's and the coding sequences') for
+// the signal handler, which may not touch a std::string.
+char temporaries_for_signals[2][4096];
 
 void remove_temporary_and_die(int signal_number)
 {
-    if (temporary_for_signals[0] != '\0') unlink(temporary_for_signals);
+    for (const char* temporary : temporaries_for_signals)
+        if (temporary[0] != '\0') unlink(temporary);
     ::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
@@ -75,10 +78,10 @@ int report_open_error(const char* path, int error)
 // Refuses an output file that is one of the inputs, standard input included
 // ("-", or no FILE): renaming over it would lose the input. Only regular
 // files count; reading and writing one device (a terminal) is no loss.
-bool output_is_an_input(const CommandLineOptions& options)
+bool output_is_an_input(const char* path, const CommandLineOptions& options)
 {
     struct stat out, in;
-    if (options.output_path == nullptr || stat(options.output_path, &out) != 0 || !S_ISREG(out.st_mode)) return false;
+    if (path == nullptr || stat(path, &out) != 0 || !S_ISREG(out.st_mode)) return false;
     const auto same = [&out](const struct stat& file) { return file.st_dev == out.st_dev && file.st_ino == out.st_ino; };
     if (options.file_count == 0) return fstat(STDIN_FILENO, &in) == 0 && same(in);
     for (int i = 0; i < options.file_count; ++i) {
@@ -88,11 +91,48 @@ bool output_is_an_input(const CommandLineOptions& options)
     return false;
 }
 
-int finish_opening(const CommandLineOptions& options, Output& output, int fd);
-
-int open_output(const CommandLineOptions& options, Output& output)
+// The file a path names, for comparing two that need not exist yet: the
+// path resolved, or its folder resolved and its last part.
+std::string resolved_path(const char* path)
 {
-    output.path = options.output_path;
+    std::string result = path;
+    if (char* resolved = realpath(path, nullptr); resolved != nullptr) {
+        result = resolved;
+        free(resolved);
+        return result;
+    }
+    const size_t slash = result.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : result.substr(0, slash);
+    if (char* resolved = realpath(folder.c_str(), nullptr); resolved != nullptr) {
+        result = std::string(resolved) + "/" + result.substr(slash == std::string::npos ? 0 : slash + 1);
+        free(resolved);
+    }
+    return result;
+}
+
+// Whether -o and --cds name one file, or --cds the file standard output
+// goes to: the one replaced last would hold what it alone wrote.
+bool cds_is_the_output(const CommandLineOptions& options)
+{
+    if (options.cds_path == nullptr) return false;
+    struct stat out, cds;
+    if (options.output_path == nullptr)
+        return fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) && stat(options.cds_path, &cds) == 0 &&
+               out.st_dev == cds.st_dev && out.st_ino == cds.st_ino;
+    if (stat(options.output_path, &out) == 0 && stat(options.cds_path, &cds) == 0)
+        return out.st_dev == cds.st_dev && out.st_ino == cds.st_ino && S_ISREG(out.st_mode);
+    return resolved_path(options.output_path) == resolved_path(options.cds_path);
+}
+
+int finish_opening(bool behind, Output& output, int fd);
+
+// Opens `path` (null: standard output) as `output`, its temporary file
+// noted in temporaries_for_signals[slot] while it has a name; `behind`:
+// written behind on a thread of its own where one can be had.
+int open_output(const char* path, bool behind, int slot, Output& output)
+{
+    output.path = path;
+    output.signal_slot = slot;
     if (output.path == nullptr) {
         output.stream = stdout;
         give_large_buffer(output);
@@ -124,12 +164,17 @@ int open_output(const CommandLineOptions& options, Output& output)
     const mode_t mask = umask(0);
     umask(mask);
     const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~mask;
+    // The handler of the signals that end a run removes a temporary file's
+    // name, when it has one.
+    signal(SIGINT, remove_temporary_and_die);
+    signal(SIGTERM, remove_temporary_and_die);
+    signal(SIGHUP, remove_temporary_and_die);
     // A file without a name where the file system makes one: nothing is left
     // behind by a run that is killed, whatever the signal.
     if (int fd = open_unnamed_beside(output.target, mode); fd >= 0) {
         fchmod(fd, mode);
         output.unnamed = dup(fd);
-        if (output.unnamed >= 0) return finish_opening(options, output, fd);
+        if (output.unnamed >= 0) return finish_opening(behind, output, fd);
         close(fd);
     }
     output.temporary = output.target + ".orfweigh-XXXXXX";
@@ -141,26 +186,24 @@ int open_output(const CommandLineOptions& options, Output& output)
     sigprocmask(SIG_BLOCK, &ending, &before);
     const int fd = mkstemp(output.temporary.data());
     const int error = errno;
-    if (fd >= 0 && output.temporary.size() < sizeof temporary_for_signals)
-        memcpy(temporary_for_signals, output.temporary.c_str(), output.temporary.size() + 1);
-    signal(SIGINT, remove_temporary_and_die);
-    signal(SIGTERM, remove_temporary_and_die);
-    signal(SIGHUP, remove_temporary_and_die);
+    char* const noted = temporaries_for_signals[slot];
+    if (fd >= 0 && output.temporary.size() < sizeof temporaries_for_signals[slot])
+        memcpy(noted, output.temporary.c_str(), output.temporary.size() + 1);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) return report_open_error(output.path, error);
     fchmod(fd, mode);
-    return finish_opening(options, output, fd);
+    return finish_opening(behind, output, fd);
 }
 
 // The stream that writes the open temporary file `fd`.
-int finish_opening(const CommandLineOptions& options, Output& output, int fd)
+int finish_opening(bool behind, Output& output, int fd)
 {
     // With one thread translating, written on a thread of its own where one
     // can be had. With several, the worker that writes the oldest chunk's
     // records hands them to the kernel itself, while the others translate:
     // a writing thread besides them would add a copy of every byte and one
     // thread more than the cores asked for.
-    if (options.threads <= 1) {
+    if (behind) {
         output.stream = open_write_behind(output.behind, fd, true);
         if (output.stream != nullptr) {
             output.fd = fd;
@@ -180,13 +223,13 @@ int finish_opening(const CommandLineOptions& options, Output& output, int fd)
     return STATUS_NORMAL;
 }
 
-// Closes the output. On success (status 0 or 3) the temporary file takes the
-// output's name; otherwise it is removed and an existing file stays as it was.
-int close_output(Output& output, Run& run, int status)
+// Writes out what `sink` holds and closes the output, telling a failure
+// that no earlier one explains; returns the run's status.
+int close_output(Output& output, RecordSink& sink, int status)
 {
     const char* name = output.path != nullptr ? output.path : "standard output";
-    write_records(run.sink);
-    int error = run.sink.output_error;
+    write_records(sink);
+    int error = sink.output_error;
     if (fflush(output.stream) != 0 && error == 0) error = errno;
     if (output.fd >= 0) {
         if (const int behind = finish_write_behind(output.behind); behind != 0 && error == 0) error = behind;
@@ -203,13 +246,20 @@ int close_output(Output& output, Run& run, int status)
         fprintf(stderr, "orfweigh: %s: %s\n", name, strerror(error));
         status = STATUS_IO_ERROR;
     }
-    if (output.path != nullptr && !output.direct) {
+    return status;
+}
+
+// On success (status 0 or 3) the temporary file takes the output's name;
+// otherwise it is removed and an existing file stays as it was.
+int replace_output(Output& output, int status)
+{
+    if (output.path != nullptr && output.stream != nullptr && !output.direct) {
         const bool keep = status == STATUS_NORMAL || status == STATUS_OVERFLOW;
         if (output.unnamed >= 0) {
             // Unnamed, it vanishes with its last descriptor unless it is named.
-            const int naming = keep ? name_unnamed(output.unnamed, output.target, temporary_for_signals,
-                                                   sizeof temporary_for_signals)
-                                    : 0;
+            char* const noted = temporaries_for_signals[output.signal_slot];
+            const int naming =
+                keep ? name_unnamed(output.unnamed, output.target, noted, sizeof temporaries_for_signals[0]) : 0;
             if (naming != 0) {
                 fprintf(stderr, "orfweigh: %s: %s\n", output.path, strerror(naming));
                 status = STATUS_IO_ERROR;
@@ -222,9 +272,21 @@ int close_output(Output& output, Run& run, int status)
             }
             if (status != STATUS_NORMAL && status != STATUS_OVERFLOW) unlink(output.temporary.c_str());
         }
-        temporary_for_signals[0] = '\0';
+        temporaries_for_signals[output.signal_slot][0] = '\0';
     }
     return status;
+}
+
+// Closes the output and the coding sequences' file, if open, and replaces
+// both files or neither: the coding sequences first, so that a failure there
+// leaves the output as it was too.
+int finish_outputs(Output& output, Output& cds, Run& run, int status)
+{
+    status = close_output(output, run.sink, status);
+    if (cds.stream != nullptr) status = replace_output(cds, close_output(cds, run.cds, status));
+    run.sink.cds = nullptr;
+    run.sink.history = nullptr;
+    return replace_output(output, status);
 }
 
 // Tells a stretch left out on standard error, clearing the progress line
@@ -293,8 +355,16 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     const int parsed = parse_options(argc, argv, settings, options);
     if (parsed != OPTIONS_RUN) return parsed;
 
-    if (output_is_an_input(options)) {
+    if (output_is_an_input(options.output_path, options)) {
         fprintf(stderr, "orfweigh: %s: the output file is one of the input files\n", options.output_path);
+        return STATUS_BAD_ANSWER;
+    }
+    if (output_is_an_input(options.cds_path, options)) {
+        fprintf(stderr, "orfweigh: %s: the --cds file is one of the input files\n", options.cds_path);
+        return STATUS_BAD_ANSWER;
+    }
+    if (cds_is_the_output(options)) {
+        fprintf(stderr, "orfweigh: %s: the --cds file is the output file\n", options.cds_path);
         return STATUS_BAD_ANSWER;
     }
     // A closed pipe on standard output (| head) ends the run quietly.
@@ -313,9 +383,23 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     run.long_regions = 0;
     run.sink.ring_length = 0;
 
-    Output output;
-    if (int status = open_output(options, output); status != STATUS_NORMAL) return status;
+    Output output, cds;
+    if (int status = open_output(options.output_path, options.threads <= 1, 0, output); status != STATUS_NORMAL)
+        return status;
     run.sink.output = output.stream;
+    // The bases each protein's coding sequence is cut from.
+    std::unique_ptr<BaseHistory> history;
+    if (options.cds_path != nullptr) {
+        history.reset(new (std::nothrow) BaseHistory);
+        const int status = history == nullptr ? report_open_error(options.cds_path, ENOMEM)
+                                              : open_output(options.cds_path, false, 1, cds);
+        if (status != STATUS_NORMAL) return replace_output(output, close_output(output, run.sink, status));
+        run.cds = RecordSink{};
+        run.cds.output = cds.stream;
+        run.cds.gather_records = true;
+        run.sink.cds = &run.cds;
+        run.sink.history = history.get();
+    }
     if (run.sink.format->begin != nullptr) run.sink.format->begin(run.sink, joined_arguments(argc, argv, options).c_str());
 
     char standard_input[] = "-";
@@ -329,18 +413,18 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     std::unique_ptr<InputFiles> input(new (std::nothrow) InputFiles);
     if (input == nullptr) {
         fprintf(stderr, "orfweigh: %s\n", strerror(ENOMEM));
-        return close_output(output, run, STATUS_IO_ERROR);
+        return finish_outputs(output, cds, run, STATUS_IO_ERROR);
     }
     start_input(*input, settings, names, progress, files, file_count);
     // Several threads where asked for and to be had; else one.
-    int status = options.threads > 1 && run.sink.output_error == 0
+    int status = options.threads > 1 && !sink_failed(run.sink)
                      ? read_files_in_parallel(settings, run, *input, options.threads)
                      : -1;
-    if (status < 0 && run.sink.output_error == 0) status = read_inputs(settings, run, *input);
+    if (status < 0 && !sink_failed(run.sink)) status = read_inputs(settings, run, *input);
     if (status < 0) status = STATUS_NORMAL;
     clear_progress(progress);
     if (status == STATUS_NORMAL && run.long_regions > 0) status = STATUS_OVERFLOW;
-    status = close_output(output, run, status);
+    status = finish_outputs(output, cds, run, status);
     if (!options.quiet && (status == STATUS_NORMAL || status == STATUS_OVERFLOW))
         print_summary(settings, options, *input, run.sink.proteins_written, seconds_since(started));
     return status;
@@ -355,7 +439,10 @@ int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
     record.ring = &ring;
     // Short records are gathered and translated together; without the
     // memory for that, one by one.
-    std::unique_ptr<RecordBatch> batch(batching_applies(settings) ? new (std::nothrow) RecordBatch : nullptr);
+    // (Not with --cds: the batch translates records side by side, not
+    // through the history of bases that coding sequences are cut from.)
+    const bool batching = batching_applies(settings) && run.sink.history == nullptr;
+    std::unique_ptr<RecordBatch> batch(batching ? new (std::nothrow) RecordBatch : nullptr);
     // The record being read goes on alone; those gathered before it are translated.
     const auto translate_alone = [&] {
         if (batch != nullptr && batch->gathering) unbatch_record(settings, run, *batch, record);
@@ -378,7 +465,7 @@ int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
             // Counting the bytes read takes the read-ahead's lock: only for a line shown.
             if (input.progress->shown)
                 update_progress(*input.progress, input.bases_done, run.sink.proteins_written, input_bytes_consumed(input));
-            if (run.sink.output_error != 0) { // the output reports it
+            if (sink_failed(run.sink)) { // the output reports it
                 stop_input(input);
                 return STATUS_NORMAL;
             }
@@ -395,7 +482,7 @@ int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
             break;
         case INPUT_FILE_END:
             end_record(true);
-            if (run.sink.output_error != 0) return STATUS_NORMAL;
+            if (sink_failed(run.sink)) return STATUS_NORMAL;
             break;
         case INPUT_DONE:
             return STATUS_NORMAL;

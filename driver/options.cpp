@@ -53,6 +53,9 @@ const char USAGE[] =
     "  -o, --output FILE      write the records to FILE [standard output]; a regular\n"
     "                         file is replaced only when the run succeeds\n"
     "  -f, --format FMT       text, tsv or gff3 [text]\n"
+    "      --cds FILE         also write each protein's coding sequence, start codon\n"
+    "                         to stop codon, as FASTA to FILE, named as in the\n"
+    "                         output; replaced only when the run succeeds\n"
     "      --gap N            a run of N or more unknown bases (N, or any letter but\n"
     "                         A, C, G, T, U) is an assembly gap: proteins end at it\n"
     "                         and begin afresh after it; 1 to 100000, 0 reads\n"
@@ -71,6 +74,7 @@ const char USAGE[] =
     "Examples:\n"
     "  orfweigh genome.fa.gz > proteins.txt\n"
     "  orfweigh -t gram-negative -f gff3 -o proteins.gff3 genome.fa.gz\n"
+    "  orfweigh -f gff3 -o hits.gff3 --cds hits_cds.fa genome.fa\n"
     "  orfweigh -f tsv contigs.fa | sort -t$'\\t' -k19,19gr | head   # best scores\n"
     "  orfweigh -t gram-negative -l 120 --first-start --no-tm --min-score 57 g.fa\n"
     "\n"
@@ -89,6 +93,7 @@ constexpr int CORE_OPTION = 262;
 constexpr int NO_TM_OPTION = 263;
 constexpr int MIN_SCORE_OPTION = 264;
 constexpr int PLAIN_OPTION = 265;
+constexpr int CDS_OPTION = 266;
 
 const option LONG_OPTIONS[] = {
     {"table", required_argument, nullptr, 't'},      {"min-weight", required_argument, nullptr, 'w'},
@@ -101,7 +106,7 @@ const option LONG_OPTIONS[] = {
     {"strand", required_argument, nullptr, STRAND_OPTION},
     {"core", required_argument, nullptr, CORE_OPTION},   {"no-tm", no_argument, nullptr, NO_TM_OPTION},
     {"min-score", required_argument, nullptr, MIN_SCORE_OPTION},
-    {"plain", no_argument, nullptr, PLAIN_OPTION},
+    {"plain", no_argument, nullptr, PLAIN_OPTION},      {"cds", required_argument, nullptr, CDS_OPTION},
     {"quiet", no_argument, nullptr, 'q'},            {"gap", required_argument, nullptr, GAP_OPTION},
     {"circular", no_argument, nullptr, CIRCULAR_OPTION}, {"linear", no_argument, nullptr, LINEAR_OPTION},
     {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
@@ -337,6 +342,10 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
         case 'o':
             if (*optarg == '\0') return refuse(c, optarg, "a file name");
             options.output_path = optarg;
+            break;
+        case CDS_OPTION:
+            if (*optarg == '\0') return refuse(c, optarg, "a file name");
+            options.cds_path = optarg;
             break;
         case 'f':
             if (strcmp(optarg, "text") == 0)

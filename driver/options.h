@@ -11,6 +11,7 @@
 
 struct CommandLineOptions {
     const char* output_path = nullptr; // null: standard output
+    const char* cds_path = nullptr;    // --cds: the coding sequences' FASTA, or null
     const RecordFormat* format = &TEXT_RECORDS;
     bool quiet = false;
     int threads = 1;      // threads that translate (--threads)

@@ -11,21 +11,25 @@ namespace {
 // that the sync before it replaces the old file finds little left to do.
 constexpr uint64_t WRITEBACK_STEP = uint64_t{8} << 20;
 
-void write_output(OrderedWriter& writer, const char* bytes, size_t size)
+// Writes to the output, or with `cds` to the coding sequences' file.
+void write_output(OrderedWriter& writer, const char* bytes, size_t size, bool cds = false)
 {
     if (size == 0 || writer.failed.load()) return;
-    if (fwrite(bytes, 1, size, writer.output) != size) {
-        writer.output_error = errno != 0 ? errno : EIO;
+    FILE* const stream = cds ? writer.cds_output : writer.output;
+    uint64_t& offset = cds ? writer.cds_offset : writer.offset;
+    uint64_t& synced = cds ? writer.cds_synced : writer.synced;
+    if (fwrite(bytes, 1, size, stream) != size) {
+        (cds ? writer.cds_error : writer.output_error) = errno != 0 ? errno : EIO;
         writer.failed.store(true);
         return;
     }
-    writer.offset += size;
-    if (writer.offset - writer.synced >= WRITEBACK_STEP && fflush(writer.output) == 0) {
+    offset += size;
+    if (offset - synced >= WRITEBACK_STEP && fflush(stream) == 0) {
         // Only a start; where it does not apply (a pipe, a device) it fails
         // harmlessly, and errors show in the final sync.
-        sync_file_range(fileno(writer.output), static_cast<off64_t>(writer.synced),
-                        static_cast<off64_t>(writer.offset - writer.synced), SYNC_FILE_RANGE_WRITE);
-        writer.synced = writer.offset;
+        sync_file_range(fileno(stream), static_cast<off64_t>(synced), static_cast<off64_t>(offset - synced),
+                        SYNC_FILE_RANGE_WRITE);
+        synced = offset;
     }
 }
 
@@ -70,6 +74,7 @@ void finish_chunk(OrderedWriter& writer, Chunk& chunk)
         Chunk* head = writer.unwritten.front();
         lock.unlock();
         write_output(writer, head->output, head->output_used);
+        write_output(writer, head->cds_output, head->cds_used, true);
         // After a failed write the run ends, as on one thread, with the
         // messages up to it.
         if (!writer.failed.load()) tell_chunk_stretches(writer.stretch_first, *head, stderr);
@@ -85,19 +90,25 @@ void finish_chunk(OrderedWriter& writer, Chunk& chunk)
     writer.writing = false;
 }
 
-int drain_into_chunk(OrderedWriter& writer, Chunk& chunk, const char* bytes, size_t size)
+int drain_into_chunk(OrderedWriter& writer, Chunk& chunk, const char* bytes, size_t size, bool cds)
 {
-    if (!chunk.writes_directly && chunk.output_used + size > CHUNK_OUTPUT_BYTES) {
+    char* const room = cds ? chunk.cds_output : chunk.output;
+    size_t& used = cds ? chunk.cds_used : chunk.output_used;
+    if (!chunk.writes_directly && used + size > (cds ? CHUNK_CDS_BYTES : CHUNK_OUTPUT_BYTES)) {
+        // Every chunk before is written to both files: both go straight
+        // out from here on.
         wait_for_turn(writer, chunk.number);
         write_output(writer, chunk.output, chunk.output_used);
+        write_output(writer, chunk.cds_output, chunk.cds_used, true);
         chunk.output_used = 0;
+        chunk.cds_used = 0;
         chunk.writes_directly = true;
     }
     if (chunk.writes_directly) {
-        write_output(writer, bytes, size);
+        write_output(writer, bytes, size, cds);
     } else {
-        memcpy(chunk.output + chunk.output_used, bytes, size);
-        chunk.output_used += size;
+        memcpy(room + used, bytes, size);
+        used += size;
     }
     return 0;
 }

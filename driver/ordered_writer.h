@@ -31,8 +31,11 @@ struct OrderedWriter {
     uint64_t written = 0;
     bool writing = false;                 // a worker is writing the finished chunks at the head
 
+    FILE* cds_output = nullptr;           // the coding sequences (--cds), or null
+
     std::atomic<bool> failed{false};
     int output_error = 0;
+    int cds_error = 0;
     uint64_t long_regions = 0;
     std::atomic<uint64_t> proteins{0};
     // The first base of each frame's stretch being left out, as the chunks
@@ -42,6 +45,8 @@ struct OrderedWriter {
     // (only the thread writing uses them).
     uint64_t offset = 0;
     uint64_t synced = 0;
+    uint64_t cds_offset = 0;
+    uint64_t cds_synced = 0;
 };
 
 // Takes an empty chunk, waiting until one is free: the one `user` filled
@@ -59,5 +64,6 @@ void finish_chunk(OrderedWriter& writer, Chunk& chunk);
 
 // The drain of a worker's record sink (output/record_format.h) while it
 // translates `chunk`: records go to the chunk's output room, or straight
-// out once the chunk's turn has come.
-int drain_into_chunk(OrderedWriter& writer, Chunk& chunk, const char* bytes, size_t size);
+// out once the chunk's turn has come. With `cds`, the same for the sink of
+// its coding sequences.
+int drain_into_chunk(OrderedWriter& writer, Chunk& chunk, const char* bytes, size_t size, bool cds = false);

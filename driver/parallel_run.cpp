@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "../output/cds_records.h"
 #include "chunk_memory.h"
 #include "chunker.h"
 #include "ordered_writer.h"
@@ -34,6 +35,7 @@ struct Pipeline {
     Chunker chunker;
     OrderedWriter writer;
     ChunkMemory memory;
+    std::vector<std::unique_ptr<char[]>> cds_rooms; // each chunk's, with --cds
     std::vector<std::unique_ptr<Worker>> workers;
 };
 
@@ -51,6 +53,12 @@ int drain_worker_records(void* worker, const char* bytes, size_t size)
 {
     Worker& drainer = *static_cast<Worker*>(worker);
     return drain_into_chunk(drainer.pipeline->writer, *drainer.chunk, bytes, size);
+}
+
+int drain_worker_cds(void* worker, const char* bytes, size_t size)
+{
+    Worker& drainer = *static_cast<Worker*>(worker);
+    return drain_into_chunk(drainer.pipeline->writer, *drainer.chunk, bytes, size, true);
 }
 
 // Takes the input lock. While another worker holds it, inflates bgzip
@@ -97,15 +105,26 @@ bool start(Pipeline& pipeline, const Run& run, int threads)
     // Each worker's chunk, the one being filled, and one finished early per
     // worker.
     if (!allocate_chunks(pipeline.memory, 2 * threads + 1, bases)) return false;
-    for (auto& chunk : pipeline.memory.chunks) pipeline.writer.free.push_back(chunk.get());
+    const bool cds = run.sink.cds != nullptr;
+    for (auto& chunk : pipeline.memory.chunks) {
+        if (cds) {
+            pipeline.cds_rooms.emplace_back(new (std::nothrow) char[CHUNK_CDS_BYTES]);
+            chunk->cds_output = pipeline.cds_rooms.back().get();
+            if (chunk->cds_output == nullptr) return false;
+        }
+        pipeline.writer.free.push_back(chunk.get());
+    }
     pipeline.writer.output = run.sink.output;
+    pipeline.writer.cds_output = cds ? run.sink.cds->output : nullptr;
     for (int i = 0; i < threads; ++i) {
         auto worker = std::make_unique<Worker>();
         worker->pipeline = &pipeline;
         if (!start_member_inflater(worker->inflater)) return false;
         worker->run = static_cast<Run*>(malloc(sizeof(Run)));
         if (worker->run == nullptr) return false;
-        if (batching_applies(pipeline.settings)) worker->batch.reset(new (std::nothrow) RecordBatch);
+        // Batched records are translated side by side, not through the
+        // history of bases that coding sequences are cut from.
+        if (batching_applies(pipeline.settings) && !cds) worker->batch.reset(new (std::nothrow) RecordBatch);
         Run& own = *worker->run;
         connect_run(own);
         memcpy(own.translation.codon_pairs, run.translation.codon_pairs, sizeof own.translation.codon_pairs);
@@ -120,6 +139,21 @@ bool start(Pipeline& pipeline, const Run& run, int threads)
         own.sink.gather_records = true;
         own.sink.ring_length = 0;
         own.sink.buffer.used = 0;
+        own.sink.cds = nullptr;
+        own.sink.history = nullptr;
+        if (cds) {
+            own.sink.history = static_cast<BaseHistory*>(malloc(sizeof(BaseHistory)));
+            if (own.sink.history == nullptr) {
+                free(worker->run);
+                return false;
+            }
+            own.cds = run.cds;
+            own.cds.output = nullptr;
+            own.cds.drain = drain_worker_cds;
+            own.cds.drain_context = worker.get();
+            own.cds.buffer.used = 0;
+            own.sink.cds = &own.cds;
+        }
         pipeline.workers.push_back(std::move(worker));
     }
     try {
@@ -137,6 +171,7 @@ void finish(Pipeline& pipeline)
     for (auto& worker : pipeline.workers) {
         if (worker->thread.joinable()) worker->thread.join();
         end_member_inflater(worker->inflater);
+        if (worker->run != nullptr) free(worker->run->sink.history);
         free(worker->run);
     }
 }
@@ -150,7 +185,7 @@ int read_files_in_parallel(const RunSettings& settings, Run& run, InputFiles& in
     // them would leave more threads than cores, and they would wait on it (on
     // two cores and a gzip genome, -j 2 took 12% longer so).
     input.decompression = DECOMPRESS_SHARED;
-    Pipeline pipeline{settings, input, {}, {}, {}, {}, {}};
+    Pipeline pipeline{settings, input, {}, {}, {}, {}, {}, {}};
     const bool started = start(pipeline, run, threads);
     finish(pipeline);
     if (!started) {
@@ -166,5 +201,6 @@ int read_files_in_parallel(const RunSettings& settings, Run& run, InputFiles& in
     run.sink.proteins_written += pipeline.writer.proteins.load();
     run.long_regions += pipeline.writer.long_regions;
     if (pipeline.writer.output_error != 0 && run.sink.output_error == 0) run.sink.output_error = pipeline.writer.output_error;
+    if (pipeline.writer.cds_error != 0 && run.sink.cds->output_error == 0) run.sink.cds->output_error = pipeline.writer.cds_error;
     return input.status;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../input/base_filter.h"
+#include "../output/cds_records.h"
 #include "../output/record_format.h"
 #include "../translate/feed_bases.h"
 #include "../translate/frame_buffers.h"
@@ -217,6 +218,10 @@ void finish_circular_record(const RunSettings& settings, Run& run, RecordState& 
 {
     const RingStart& ring = *record.ring;
     const uint64_t n = record.bases + record.unknown_run;
+    if (run.sink.history != nullptr) {
+        run.sink.history->ring_start = ring.bases.data();
+        run.sink.history->ring_start_size = ring.bases.size();
+    }
     const uint32_t gap = settings.gap;
     size_t leading = 0; // unknown bases at the start
     while (leading < ring.bases.size() && ring.bases[leading] == BASE_UNKNOWN) ++leading;
@@ -292,6 +297,7 @@ void resume_record(Run& run, RecordState& record, const char* name, const char* 
     record.in_gap = false;
     record.open = true;
     record.circular = circular;
+    if (run.sink.history != nullptr) reset_base_history(*run.sink.history, position);
     if (circular && position == 1) {
         // The first regions are read at the end, as the ends of the regions
         // that run off it.
@@ -300,8 +306,9 @@ void resume_record(Run& run, RecordState& record, const char* name, const char* 
     }
 }
 
-void translate_record_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
-                            size_t count)
+namespace {
+
+void translate_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases, size_t count)
 {
     if (record.circular && !record.ring->complete)
         keep_ring_start(*record.ring, run.translation.codon_pairs, settings.gap, bases, count);
@@ -346,6 +353,27 @@ void translate_record_bases(const RunSettings& settings, Run& run, RecordState& 
         translate_known_bases(settings, run, record, bases, end);
         bases += end;
         count -= end;
+    }
+}
+
+} // namespace
+
+void translate_record_bases(const RunSettings& settings, Run& run, RecordState& record, const uint8_t* bases,
+                            size_t count)
+{
+    BaseHistory* history = run.sink.history;
+    if (history == nullptr) {
+        translate_bases(settings, run, record, bases, count);
+        return;
+    }
+    // A step at a time, each kept before it is translated, so that the
+    // history still holds every region the step closes.
+    while (count > 0) {
+        const size_t step = count < BASE_HISTORY_STEP ? count : BASE_HISTORY_STEP;
+        keep_bases(*history, record.bases + record.unknown_run + 1, bases, step);
+        translate_bases(settings, run, record, bases, step);
+        bases += step;
+        count -= step;
     }
 }
 

@@ -18,6 +18,7 @@ struct Run {
     Translation translation;
     Selection selection;
     RecordSink sink;
+    RecordSink cds; // the coding sequences' sink with --cds (sink.cds then points to it)
     uint64_t long_regions; // stretches left out for outgrowing their frame (command line)
 };
 

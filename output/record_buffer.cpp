@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cds_records.h"
 #include "record_format.h"
 
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
@@ -13,6 +14,7 @@ void write_protein(RecordSink& sink, const ProteinRecord& record)
     ++sink.proteins_written;
     if (sink.ring_length == 0) {
         sink.format->write(sink, record);
+        if (sink.cds != nullptr) write_cds_record(*sink.cds, sink, record);
         return;
     }
     // Past the origin of a circular record: the frame is that of the M's
@@ -22,6 +24,7 @@ void write_protein(RecordSink& sink, const ProteinRecord& record)
     const ProteinPlace place = place_of(placed);
     placed.frame = place.strand == '+' ? static_cast<int>((place.start + 2) % 3) : static_cast<int>(place.start % 3 + 3);
     sink.format->write(sink, placed);
+    if (sink.cds != nullptr) write_cds_record(*sink.cds, sink, placed);
 }
 
 ProteinPlace place_of(const ProteinRecord& record)

@@ -52,6 +52,7 @@ struct ProteinRecord {
 };
 
 struct RecordSink;
+struct BaseHistory; // cds_records.h
 
 struct RecordFormat {
     // Writes what comes before the first record; `command_line` says how the
@@ -70,7 +71,8 @@ extern const RecordFormat GFF3_RECORDS;     // one CDS feature per protein
 
 constexpr uint32_t LINE_WIDTH = 60; // residues per sequence line
 
-// Counts the record in sink.proteins_written and writes it in the sink's format.
+// Counts the record in sink.proteins_written and writes it in the sink's
+// format, and its coding sequence to sink.cds where that is set.
 void write_protein(RecordSink& sink, const ProteinRecord& record);
 
 // Where a protein lies on its record, 1-based and inclusive, from the first
@@ -116,8 +118,18 @@ struct RecordSink {
     // A circular record's length while its regions run on into its start
     // (the positions then go on past its end), else 0.
     uint64_t ring_length;
+    // With --cds: where each protein's coding sequence goes, and the bases
+    // of the record being read that it is cut from; else null.
+    RecordSink* cds = nullptr;
+    BaseHistory* history = nullptr;
     RecordBuffer buffer;
 };
+
+// Whether a write to the sink, or to its coding sequences, has failed.
+inline bool sink_failed(const RecordSink& sink)
+{
+    return sink.output_error != 0 || (sink.cds != nullptr && sink.cds->output_error != 0);
+}
 
 // Writes the buffer's content to the sink's output and empties it. The first
 // failure is kept in sink.output_error; the run goes on until its owner checks.

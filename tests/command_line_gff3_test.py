@@ -12,8 +12,12 @@ ends at its record's end or at a gap; and the evidence of every protein
 ends) is what the bases show, its region found by walking upstream in its
 frame to a stop codon of the genetic code, a gap or the end of a linear
 record; each CDS feature is followed by its signal_peptide, whose bases
-translate to the protein's first signal_end residues. Inputs hold N runs, IUPAC letters, lowercase, U, CR LF and proteins
-that run off either end of their record.
+translate to the protein's first signal_end residues. The coding sequences
+that --cds writes, on one thread and on two, are each protein's bases (any
+letter but A, C, G, T as N), named as the text records name the proteins, and
+Biopython translates them back to the proteins. Inputs hold N runs, IUPAC
+letters, lowercase, U, CR LF and proteins that run off either end of their
+record.
 
 Usage: command_line_gff3_test.py ORFWEIGH_BINARY
 Needs Debian's python3-biopython and genometools (gt), hence /usr/bin/python3
@@ -225,8 +229,9 @@ class Formats(unittest.TestCase):
         self.folder = tempfile.TemporaryDirectory(prefix="orfweigh-gff3-")
         self.addCleanup(self.folder.cleanup)
 
-    def run_orfweigh(self, arguments, path):
-        result = subprocess.run([BINARY, "-q"] + arguments + [path], capture_output=True, cwd=self.folder.name)
+    def run_orfweigh(self, arguments, path, env=None):
+        result = subprocess.run([BINARY, "-q"] + arguments + [path], capture_output=True, cwd=self.folder.name,
+                                env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
         return result.stdout.decode()
@@ -291,6 +296,8 @@ class Formats(unittest.TestCase):
                 ends["at_gap"] += at_gap and not at_end
             if gap > 0:
                 self.assertIsNone(re.search("[^ACGT]{%d}" % gap, (bases + bases)[low - 1:high]), row)
+
+        self.check_coding_sequences(arguments, path, tsv, rows, records, circular, code)
 
         # The gff3 features are the same proteins, in the same order.
         gff3_text = self.run_orfweigh(arguments + ["-f", "gff3"], path)
@@ -379,6 +386,42 @@ class Formats(unittest.TestCase):
                                       row["window_start"]))
             self.assertEqual(protein, row["protein"])
         return rows, ends
+
+    def check_coding_sequences(self, arguments, path, tsv, rows, records, circular, code):
+        """--cds beside the tsv output, which stays as it was: one FASTA
+        record per row, in order, the same on one thread and on two."""
+        fasta = {}
+        for threads in ("1", "2"):
+            name = os.path.join(self.folder.name, "cds%s.fa" % threads)
+            env = dict(os.environ, ORFWEIGH_CHUNK_BASES="97")
+            out = self.run_orfweigh(arguments + ["-f", "tsv", "--cds", name, "-j", threads], path, env)
+            self.assertEqual(out.split("\n"), tsv)
+            with open(name) as f:
+                fasta[threads] = f.read()
+        self.assertEqual(fasta["1"], fasta["2"])
+        lines = fasta["1"].split("\n")
+        self.assertEqual(lines[-1], "")
+        sequences = []
+        for line in lines[:-1]:
+            if line.startswith(">"):
+                sequences.append([line[1:], ""])
+            else:
+                self.assertTrue(0 < len(line) <= 60, line)
+                sequences[-1][1] += line
+        self.assertEqual(len(sequences), len(rows))
+        for (header, cds), row in zip(sequences, rows):
+            name = row["record"]
+            start = folded_start(row, records)
+            self.assertEqual(header, "%s:%s:%s" % (re.sub(r"[\x00-\x20\x7f]", "_", name), row["strand"], start))
+            bases = records[name] + records[name] if name in circular else records[name]
+            low, high = int(row["start"]), int(row["end"])
+            expected = Seq(re.sub("[^ACGT]", "N", bases[low - 1:high]))
+            self.assertEqual(cds, str(expected if row["strand"] == "+" else expected.reverse_complement()), row)
+            self.assertEqual(cds[:3], row["start_codon"], row)
+            # Biopython's translation, a start codon as M, a codon with an N as X.
+            protein = "M" + "".join(str(Seq(cds[at:at + 3]).translate(table=code)) if "N" not in cds[at:at + 3]
+                                    else "X" for at in range(3, len(cds), 3))
+            self.assertEqual(protein, row["protein"], row)
 
     def test_example_contigs(self):
         with open(CONTIGS) as f:

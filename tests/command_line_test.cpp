@@ -342,6 +342,8 @@ const ErrorCase ERROR_CASES[] = {
     {"StrandMissingValue", {"-o", "out.tsv", "fx.fa", "--strand"}, "'--strand'"},
     {"FirstStartTakesNoValue", {"-o", "out.tsv", "--first-start=yes", "fx.fa"}, "'--first-start'"},
     {"OutputEmpty", {"-o", "", "fx.fa"}, "-o/--output"},
+    {"CdsEmpty", {"-o", "out.tsv", "--cds=", "fx.fa"}, "'' for --cds: a file name"},
+    {"CdsMissingValue", {"-o", "new.tsv", "fx.fa", "--cds"}, "'--cds'"},
     {"GapNegative", {"-o", "out.tsv", "--gap", "-5", "fx.fa"}, "'-5' for --gap: a whole number from 0 to 100000"},
     {"GapLetters", {"-o", "out.tsv", "--gap=1x", "fx.fa"}, "'1x' for --gap"},
     {"GapAboveLimit", {"-o", "new.tsv", "--gap", "100001", "fx.fa"}, "'100001' for --gap"},
