@@ -258,6 +258,16 @@ bool parse_start_codons(const char* text, uint64_t& starts)
     }
 }
 
+// The first of the `starts` codons that the genetic code of `residues` reads
+// as a stop, or -1. A stop never starts a protein: such a list would give
+// nothing, or fewer proteins than asked for, without saying why.
+int first_stop_start(const char residues[64], uint64_t starts)
+{
+    for (int codon = 0; codon < 64; ++codon)
+        if ((starts >> codon & 1) != 0 && residues[codon] == '*') return codon;
+    return -1;
+}
+
 // Notes the arguments of the --threads option just read, to leave them out
 // where the command line is recorded: "-j N", "-jN", "--threads N",
 // "--threads=N", and in a group of short options ("-qj2", "-qj 2") the
@@ -315,8 +325,12 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
                 return refuse(c, optarg, "a whole number from 0 to 4294967295");
             break;
         case 'd':
-            if (!parse_uint32(optarg, settings.max_distance))
-                return refuse(c, optarg, "a whole number from 0 to 4294967295");
+            // 1 would ask for a K or R below index 1, where the M stands:
+            // no protein could ever be written.
+            if (!parse_uint32(optarg, settings.max_distance) || settings.max_distance == 1)
+                return refuse(c, optarg,
+                              "a whole number from 2 to 4294967295, or 0 for 10 (with 1 no K or R can "
+                              "follow the M)");
             break;
         case 'l':
             if (!parse_number(optarg, LONG_REGION_LIMIT, number) || number == 0)
@@ -451,6 +465,13 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
                       "codons of A, C, G and T separated by commas, e.g. ATG,GTG,TTG, or code");
     char residues[64];
     genetic_code_residues(options.genetic_code, residues);
+    const int stop = first_stop_start(residues, options.start_codons);
+    if (stop >= 0) {
+        char why[64];
+        snprintf(why, sizeof why, "%c%c%c is a stop codon in genetic code %d", "ACGT"[stop >> 4 & 3],
+                 "ACGT"[stop >> 2 & 3], "ACGT"[stop & 3], options.genetic_code);
+        return refuse(STARTS_OPTION, starts_text, why);
+    }
     if (!start_codons_fit(residues, options.start_codons))
         return refuse(STARTS_OPTION, starts_text,
                       "at most three start codons besides ATG that code the same amino acid");

@@ -307,6 +307,8 @@ const ErrorCase ERROR_CASES[] = {
     {"SlidesAboveThirtyTwoBits", {"-o", "out.tsv", "--max-slides=4294967296", "fx.fa"}, "-s/--max-slides"},
     {"DistanceNegative", {"-o", "out.tsv", "-d", "-5", "fx.fa"}, "'-5' for -d/--max-distance"},
     {"DistanceExponent", {"-o", "out.tsv", "--max-distance", "1e3", "fx.fa"}, "-d/--max-distance"},
+    // No K or R can stand below index 1, where the M is.
+    {"DistanceOne", {"-o", "new.tsv", "-d", "1", "fx.fa"}, "'1' for -d/--max-distance: a whole number from 2"},
     {"LengthZero", {"-o", "out.tsv", "-l", "0", "fx.fa"}, "'0' for -l/--min-length"},
     {"LengthAboveLimit", {"-o", "new.tsv", "-l", "1000001", "fx.fa"}, "'1000001' for -l/--min-length"},
     {"ExcludeUnknownLetter", {"-o", "out.tsv", "-x", "WZ", "fx.fa"}, "'WZ' for -x/--exclude"},
@@ -337,6 +339,13 @@ const ErrorCase ERROR_CASES[] = {
     // Four start codons of one amino acid (L) besides ATG do not fit its letters.
     {"StartsFourOfOneAminoAcid", {"-o", "out.tsv", "--starts", "TTA,TTG,CTG,CTT", "fx.fa"},
      "at most three start codons besides ATG that code the same amino acid"},
+    // A stop codon never starts a protein, in the genetic code chosen.
+    {"StartsStopCodon", {"-o", "out.tsv", "--starts", "TAA", "fx.fa"},
+     "'TAA' for --starts: TAA is a stop codon in genetic code 1"},
+    {"StartsListHoldingAStop", {"-o", "new.tsv", "--starts=ATG,GTG,uga", "fx.fa"},
+     "'ATG,GTG,uga' for --starts: TGA is a stop codon in genetic code 1"},
+    {"StartsStopOfTheChosenCode", {"-o", "out.tsv", "--starts", "ATG,AGA", "-g", "2", "fx.fa"},
+     "'ATG,AGA' for --starts: AGA is a stop codon in genetic code 2"},
     {"StrandUnknown", {"-o", "out.tsv", "--strand", "plus", "fx.fa"}, "'plus' for --strand: both, forward or reverse"},
     {"StrandSign", {"-o", "new.tsv", "--strand=+", "fx.fa"}, "'+' for --strand"},
     {"StrandMissingValue", {"-o", "out.tsv", "fx.fa", "--strand"}, "'--strand'"},
