@@ -4,6 +4,7 @@
 #include "../translate/genetic_codes.h"
 
 #include <getopt.h>
+#include <strings.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -213,13 +214,44 @@ bool parse_score(const char* text, int32_t& tenths)
     return true;
 }
 
+// Names are compared without regard to case: scripts write "GFF3" or
+// "Gram-Negative" as often as the lowercase forms.
 int table_of(const char* text)
 {
     for (int table = 0; table < TABLE_COUNT; ++table) {
         const char digit[2] = {static_cast<char>('0' + table), '\0'};
-        if (strcmp(text, TABLE_NAMES[table]) == 0 || strcmp(text, digit) == 0) return table;
+        if (strcasecmp(text, TABLE_NAMES[table]) == 0 || strcmp(text, digit) == 0) return table;
     }
     return -1;
+}
+
+struct FormatName {
+    const char* name;
+    const RecordFormat* format;
+};
+
+const FormatName FORMAT_NAMES[] = {{"text", &TEXT_RECORDS}, {"tsv", &TSV_RECORDS}, {"gff3", &GFF3_RECORDS}};
+
+const RecordFormat* format_of(const char* text)
+{
+    for (const FormatName& f : FORMAT_NAMES)
+        if (strcasecmp(text, f.name) == 0) return f.format;
+    return nullptr;
+}
+
+// --strand values and the strands they keep (bit 0 forward, bit 1 reverse).
+struct StrandName {
+    const char* name;
+    uint8_t strands;
+};
+
+const StrandName STRAND_NAMES[] = {{"both", 3}, {"forward", 1}, {"reverse", 2}};
+
+uint8_t strands_of(const char* text)
+{
+    for (const StrandName& s : STRAND_NAMES)
+        if (strcasecmp(text, s.name) == 0) return s.strands;
+    return 0;
 }
 
 // Letters of the twenty amino acids, either case, separated by nothing, commas
@@ -353,14 +385,8 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
             options.output_path = optarg;
             break;
         case 'f':
-            if (strcmp(optarg, "text") == 0)
-                options.format = &TEXT_RECORDS;
-            else if (strcmp(optarg, "tsv") == 0)
-                options.format = &TSV_RECORDS;
-            else if (strcmp(optarg, "gff3") == 0)
-                options.format = &GFF3_RECORDS;
-            else
-                return refuse(c, optarg, "text, tsv or gff3");
+            options.format = format_of(optarg);
+            if (options.format == nullptr) return refuse(c, optarg, "text, tsv or gff3");
             break;
         case 'j':
             if (!parse_number(optarg, MAX_THREADS, number) || number == 0)
@@ -375,14 +401,8 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
             settings.first_start_only = true;
             break;
         case STRAND_OPTION:
-            if (strcmp(optarg, "both") == 0)
-                settings.strands = 3;
-            else if (strcmp(optarg, "forward") == 0)
-                settings.strands = 1;
-            else if (strcmp(optarg, "reverse") == 0)
-                settings.strands = 2;
-            else
-                return refuse(c, optarg, "both, forward or reverse");
+            settings.strands = strands_of(optarg);
+            if (settings.strands == 0) return refuse(c, optarg, "both, forward or reverse");
             break;
         case CORE_OPTION:
             if (!parse_core_range(optarg, settings))

@@ -318,7 +318,6 @@ const ErrorCase ERROR_CASES[] = {
     {"TableNumber", {"-o", "out.tsv", "-t", "3", "fx.fa"}, "'3' for -t/--table"},
     {"TableName", {"-o", "new.tsv", "--table=bacteria", "fx.fa"}, "'bacteria' for -t/--table"},
     {"FormatUnknown", {"-o", "out.tsv", "-f", "gtf", "fx.fa"}, "'gtf' for -f/--format"},
-    {"FormatCase", {"-o", "new.tsv", "--format=GFF3", "fx.fa"}, "-f/--format"},
     {"CodeUnknown", {"-o", "out.tsv", "-g", "7", "fx.fa"}, "'7' for -g/--code"},
     {"CodeZero", {"-o", "out.tsv", "--code=0", "fx.fa"}, "-g/--code"},
     {"StartsTwoBases", {"-o", "out.tsv", "--starts", "AT", "fx.fa"}, "'AT' for --starts: codons of A, C, G and T"},
@@ -389,6 +388,54 @@ TEST_P(OptionErrors, EndWithOneLineAndAHint)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, OptionErrors, testing::ValuesIn(ERROR_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Names typed in another case run as their lowercase form.
+
+struct CaseVariant {
+    const char* name;
+    std::vector<std::string> typed, lowercase;
+};
+
+std::ostream& operator<<(std::ostream& stream, const CaseVariant& c) { return stream << c.name; }
+
+const CaseVariant CASE_VARIANTS[] = {
+    {"FormatCase", {"--format=GFF3"}, {"--format=gff3"}},
+    {"FormatTsv", {"-f", "TSV"}, {"-f", "tsv"}},
+    {"FormatText", {"-f", "Text"}, {"-f", "text"}},
+    {"TableMixedCase", {"-f", "tsv", "-t", "Gram-Negative"}, {"-f", "tsv", "-t", "gram-negative"}},
+    {"TableUppercaseEquals", {"-f", "tsv", "--table=EUKARYOTIC"}, {"-f", "tsv", "--table=eukaryotic"}},
+    {"StrandCapitalised", {"-f", "tsv", "--strand", "Forward"}, {"-f", "tsv", "--strand", "forward"}},
+    {"StrandUppercase", {"-f", "tsv", "--strand=REVERSE"}, {"-f", "tsv", "--strand=reverse"}},
+};
+
+// The output without the GFF3 line that records the command line as typed.
+std::string without_command_line(const std::string& output)
+{
+    const size_t at = output.find("\n# orfweigh ");
+    return at == std::string::npos ? output : output.substr(0, at) + output.substr(output.find('\n', at + 1));
+}
+
+class CaseVariants : public testing::TestWithParam<CaseVariant> {};
+
+TEST_P(CaseVariants, RunAsTheLowercaseName)
+{
+    const CaseVariant& c = GetParam();
+    FixtureDirectory fixture;
+    const auto run = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"-l", "1", "-w", "0", "fx.fa"});
+        return run_command(fixture.path(), plain(arguments));
+    };
+    const ProgramRun typed = run(c.typed), lowercase = run(c.lowercase);
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_EQ(typed.err, "");
+    EXPECT_EQ(lowercase.status, 0);
+    EXPECT_FALSE(typed.out.empty());
+    EXPECT_EQ(without_command_line(typed.out), without_command_line(lowercase.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, CaseVariants, testing::ValuesIn(CASE_VARIANTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput)
