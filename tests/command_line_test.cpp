@@ -451,6 +451,9 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
         // Every compression the reader takes.
         for (const char* format : {"gzip", "bgzip", "bzip2", "xz", "zstd"})
             EXPECT_NE(run.out.find(format), std::string::npos) << option << " names " << format;
+        // '-' reads a pipe; no argument at all starts the dialogue instead.
+        EXPECT_NE(run.out.find("'orfweigh -' reads a pipe on standard input"), std::string::npos) << option;
+        EXPECT_NE(run.out.find("Without any argument at all"), std::string::npos) << option;
         EXPECT_EQ(run.err, "") << option;
     }
     for (const char* option : {"-V", "--version"}) {
