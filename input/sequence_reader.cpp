@@ -18,14 +18,24 @@ namespace {
 constexpr uint32_t PROTEIN_CHECK_LETTERS = 1000;
 constexpr uint32_t PROTEIN_CHECK_MIN_LETTERS = 10;
 
-enum LetterClass : uint8_t { NOT_LETTER, NUCLEOTIDE_LETTER, OTHER_LETTER };
+// Letters of DNA as databases write it: bases, N and X (masked or unknown)
+// and the IUPAC ambiguity codes. Every letter but these nine is one of them,
+// so the nine mark protein: a record of X or of ambiguity codes is DNA.
+constexpr char PROTEIN_ONLY_LETTERS[] = "EFIJLOPQZ";
+// Letters that stand for a base or for none: everything else is a residue
+// letter in protein.
+constexpr char PLAIN_NUCLEOTIDE_LETTERS[] = "ACGTUNX";
+
+enum LetterClass : uint8_t { NOT_LETTER, NUCLEOTIDE_LETTER, AMBIGUOUS_LETTER, PROTEIN_LETTER };
 
 constexpr std::array<uint8_t, 256> make_letter_classes()
 {
     std::array<uint8_t, 256> classes{};
-    for (int byte = 'A'; byte <= 'Z'; ++byte) classes[byte] = classes[byte | 0x20] = OTHER_LETTER;
-    for (const char* letter = "ACGTUN"; *letter != 0; ++letter)
+    for (int byte = 'A'; byte <= 'Z'; ++byte) classes[byte] = classes[byte | 0x20] = AMBIGUOUS_LETTER;
+    for (const char* letter = PLAIN_NUCLEOTIDE_LETTERS; *letter != 0; ++letter)
         classes[static_cast<uint8_t>(*letter)] = classes[static_cast<uint8_t>(*letter | 0x20)] = NUCLEOTIDE_LETTER;
+    for (const char* letter = PROTEIN_ONLY_LETTERS; *letter != 0; ++letter)
+        classes[static_cast<uint8_t>(*letter)] = classes[static_cast<uint8_t>(*letter | 0x20)] = PROTEIN_LETTER;
     return classes;
 }
 
@@ -131,21 +141,44 @@ bool refill(SequenceReader& reader)
 int begin_record(SequenceReader& reader)
 {
     reader.in_record = true;
-    reader.letters = reader.other_letters = 0;
+    reader.letters = reader.other_letters = reader.protein_letters = 0;
     reader.state = READER_SEQUENCE;
     reader.at_line_start = true;
     return SEQUENCE_RECORD;
 }
 
-bool looks_like_protein(const SequenceReader& reader) { return 2 * reader.other_letters > reader.letters; }
+// Most letters name no single base, and at least one in ten is a letter no
+// nucleotide code uses. Ambiguity codes alone (a record rich in them, as
+// some test data and low-quality consensus sequences are) never make
+// protein, nor do N and X however many there are.
+bool looks_like_protein(const SequenceReader& reader)
+{
+    return 2 * reader.other_letters > reader.letters && 10 * reader.protein_letters >= reader.letters;
+}
 
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
 struct LetterCounts {
-    uint32_t letters, other_letters;
+    uint32_t letters, other_letters, protein_letters;
 };
 
+// Ones in the lanes of `bytes` (lowercase) that hold one of `letters`.
+__m128i lanes_holding(__m128i bytes, const char* letters)
+{
+    __m128i found = _mm_setzero_si128();
+    for (; *letters != 0; ++letters) found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(*letters | 0x20))));
+    return found;
+}
+
+// The sum of the ones in each byte of `ones`, by _mm_sad_epu8 in each half
+// (no popcnt in baseline x86-64).
+uint32_t ones_in(__m128i ones)
+{
+    const __m128i sums = _mm_sad_epu8(ones, _mm_setzero_si128());
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+}
+
 // LETTER_CLASS of sixteen bytes at once: with the 0x20 bit set, a letter is
-// 'a' to 'z' and a nucleotide letter one of "acgtun".
+// 'a' to 'z'.
 LetterCounts count_letters(const uint8_t* bytes)
 {
     const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
@@ -153,16 +186,12 @@ LetterCounts count_letters(const uint8_t* bytes)
     // 'a' to 'z' moved to -128 to -103, below every other byte moved alike.
     const __m128i moved = _mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a')));
     const __m128i letter = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 - 'a' + 'z' + 1)));
-    __m128i nucleotide = _mm_setzero_si128();
-    for (const char base : {'a', 'c', 'g', 't', 'u', 'n'})
-        nucleotide = _mm_or_si128(nucleotide, _mm_cmpeq_epi8(lower, _mm_set1_epi8(base)));
-    // Ones where counted, summed by _mm_sad_epu8 in each half (no popcnt in
-    // baseline x86-64).
-    const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
-    const __m128i letters = _mm_sad_epu8(_mm_and_si128(letter, one), zero);
-    const __m128i others = _mm_sad_epu8(_mm_and_si128(_mm_andnot_si128(nucleotide, letter), one), zero);
-    return LetterCounts{static_cast<uint32_t>(_mm_cvtsi128_si32(letters) + _mm_extract_epi16(letters, 4)),
-                        static_cast<uint32_t>(_mm_cvtsi128_si32(others) + _mm_extract_epi16(others, 4))};
+    const __m128i nucleotide = lanes_holding(lower, PLAIN_NUCLEOTIDE_LETTERS);
+    const __m128i protein = lanes_holding(lower, PROTEIN_ONLY_LETTERS);
+    const __m128i one = _mm_set1_epi8(1);
+    return LetterCounts{ones_in(_mm_and_si128(letter, one)),
+                        ones_in(_mm_and_si128(_mm_andnot_si128(nucleotide, letter), one)),
+                        ones_in(_mm_and_si128(protein, one))};
 }
 #endif
 
@@ -184,7 +213,7 @@ bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
     // letters are still wanted cannot pass the limit before its last byte.
     // (Counting in the reader itself made every byte wait for the last
     // one's store; with many short records this loop sees every byte.)
-    uint32_t letters = reader.letters, other_letters = reader.other_letters;
+    uint32_t letters = reader.letters, other_letters = reader.other_letters, protein_letters = reader.protein_letters;
     size_t i = 0;
     while (i < length && letters < PROTEIN_CHECK_LETTERS) {
         const size_t wanted = PROTEIN_CHECK_LETTERS - letters;
@@ -194,16 +223,19 @@ bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
             const LetterCounts counts = count_letters(bytes + i);
             letters += counts.letters;
             other_letters += counts.other_letters;
+            protein_letters += counts.protein_letters;
         }
 #endif
         for (; i < end; ++i) {
             const uint8_t letter = LETTER_CLASS[bytes[i]];
             letters += letter != NOT_LETTER;
-            other_letters += letter == OTHER_LETTER;
+            other_letters += letter >= AMBIGUOUS_LETTER;
+            protein_letters += letter == PROTEIN_LETTER;
         }
     }
     reader.letters = letters;
     reader.other_letters = other_letters;
+    reader.protein_letters = protein_letters;
     return judged_nucleotide(reader);
 }
 
@@ -432,7 +464,7 @@ bool open_sequence_reader(SequenceReader& reader, const char* path, Decompressio
     reader.name_length = 0;
     reader.description_length = 0;
     reader.marked_circular = false;
-    reader.letters = reader.other_letters = 0;
+    reader.letters = reader.other_letters = reader.protein_letters = 0;
     reader.name[0] = 0;
     reader.error = nullptr;
     reader.out = nullptr;
