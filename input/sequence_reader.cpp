@@ -53,6 +53,9 @@ constexpr std::array<bool, 256> make_binary_bytes()
 
 constexpr std::array<bool, 256> BINARY_BYTE = make_binary_bytes();
 
+// A UTF-8 byte-order mark, as some Windows editors save at the start.
+constexpr uint8_t BYTE_ORDER_MARK[] = {0xef, 0xbb, 0xbf};
+
 // What a step of the reader returns besides an event: nothing to tell yet.
 constexpr int READ_ON = -1;
 
@@ -106,6 +109,33 @@ const uint8_t* find_next_header(SequenceReader& reader)
     return header;
 }
 
+// Whether the text's first block is binary data rather than sequence text
+// with a few stray control bytes. Control bytes in header and comment lines
+// (NCBI joins deflines with \x01) and in a run that ends the block after
+// some text (the very end of a short file: a DOS \x1a, NUL padding) are read
+// as anywhere else in the file: kept in the header, skipped at the end. One in a sequence line there is binary
+// data, and so is a block of which more than a quarter, and more than a
+// few, are control bytes.
+bool looks_binary(const uint8_t* block, size_t size)
+{
+    constexpr size_t FEW_CONTROL_BYTES = 16;
+    size_t end = size; // before the run at the end
+    while (end > 0 && (BINARY_BYTE[block[end - 1]] || is_blank(block[end - 1]))) --end;
+    if (end == 0) end = size;
+    size_t at = size >= 3 && memcmp(block, BYTE_ORDER_MARK, 3) == 0 ? 3 : 0, controls = 0;
+    while (at < end && is_blank(block[at])) ++at; // as read_start() passes them over
+    bool in_header = false, at_line_start = true;
+    for (; at < size; ++at) {
+        const uint8_t byte = block[at];
+        if (at_line_start) in_header = byte == '>' || byte == ';';
+        at_line_start = is_line_end(byte);
+        if (!BINARY_BYTE[byte]) continue;
+        ++controls;
+        if (!in_header && at < end) return true;
+    }
+    return controls > FEW_CONTROL_BYTES && 4 * controls > size;
+}
+
 // Reads the next block; false at the end of the input or on an error (then
 // the state is READER_FAILED). Binary data is told by the first block.
 bool refill(SequenceReader& reader)
@@ -122,18 +152,17 @@ bool refill(SequenceReader& reader)
     reader.header_at = nullptr;
     if (!reader.first_block_checked) {
         reader.first_block_checked = true;
-        for (size_t i = 0; i < got; ++i)
-            if (BINARY_BYTE[block[i]]) {
-                // Damaged compressed data decompresses to garbage before the
-                // decompressor notices; read on, so that its reason is given.
-                if (byte_source_compressed(reader.source))
-                    while (next_block(reader.ahead, &block) > 0) continue;
-                if (byte_source_error(reader.source) != nullptr)
-                    fail(reader, "%s", byte_source_error(reader.source));
-                else
-                    fail(reader, "binary data, not sequence text");
-                return false;
-            }
+        if (looks_binary(block, got)) {
+            // Damaged compressed data decompresses to garbage before the
+            // decompressor notices; read on, so that its reason is given.
+            if (byte_source_compressed(reader.source))
+                while (next_block(reader.ahead, &block) > 0) continue;
+            if (byte_source_error(reader.source) != nullptr)
+                fail(reader, "%s", byte_source_error(reader.source));
+            else
+                fail(reader, "binary data, not sequence text");
+            return false;
+        }
     }
     return true;
 }
@@ -272,9 +301,8 @@ bool end_record(SequenceReader& reader)
 // Windows editors save one.
 void skip_byte_order_mark(SequenceReader& reader)
 {
-    static const uint8_t MARK[] = {0xef, 0xbb, 0xbf};
     reader.start_checked = true;
-    if (reader.end - reader.next >= 3 && memcmp(reader.next, MARK, 3) == 0) reader.next += 3;
+    if (reader.end - reader.next >= 3 && memcmp(reader.next, BYTE_ORDER_MARK, 3) == 0) reader.next += 3;
 }
 
 // Passes over a comment line (';') before the first record, which may span
@@ -315,8 +343,8 @@ int read_start(SequenceReader& reader)
     return begin_record(reader);
 }
 
-// Blanks end the name; so does a NUL byte past the first block, which would
-// end the name as a C string anyway. A line feed does not: the callers stop
+// Blanks end the name; so does a NUL byte, which would end the name as a C
+// string anyway. A line feed does not: the callers stop
 // at the line's end themselves. A table, since every header byte of a file
 // of many short records passes through it.
 constexpr std::array<bool, 256> make_word_ends()

@@ -150,6 +150,15 @@ std::vector<InputCase> input_cases()
         {"MaskedWithLowercaseX", ">masked\n" + std::string(1000, 'x') + "\n" + plain, {"in.fa"}, ROWS},
         {"AmbiguityCodes", ">AMBIGNUC\nABCDGHKMNRSTUVWY\nabcdghkmnrstuvwy\n" + plain, {"in.fa"}, ROWS},
         {"AmbiguityCodesOnly", ">iupac\n" + std::string(1200, 'R') + "\n>y\nYKMSWBDHVY\n" + plain, {"in.fa"}, ROWS},
+        // A few control bytes in header lines or at the very end are read as
+        // they are past the start of a file: kept in the header, skipped at
+        // the end.
+        {"JoinedDeflines", replaced(plain, " a description", " a x\x01gi|2 y\x01gi|3 z"), {"in.fa"}, ROWS},
+        {"NulInAHeader", replaced(plain, " a description", std::string(" a\0description", 14)), {"in.fa"}, ROWS},
+        {"NulEndsAName", replaced(plain, ">two a description", std::string(">two\0more", 9)), {"in.fa"}, ROWS},
+        {"DosEndOfFile", plain + "\x1a", {"in.fa"}, ROWS},
+        {"NulPaddingAtTheEnd", plain + std::string(20, '\0'), {"in.fa"}, ROWS},
+        {"ControlBytesGzip", gzip(replaced(plain, " a description", " a\x01" "b") + "\r\n\x1a"), {"in.fa"}, ROWS},
         {"ShortRecordAlone", ">a\nAT\n", {"in.fa"}, ""},
         {"EmptyFile", "", {"in.fa"}, ""},
         {"BlankFile", "\n\n  \n", {"in.fa"}, ""},
@@ -275,6 +284,10 @@ std::vector<RefusedCase> refused_cases()
         {"ShortProteinRichInAmbiguityLetters", ">p\nMKLLLAVLLLAASSAQA\n", "record 'p' looks like protein"},
         {"Binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0", 20) + std::string(400, '\0'),
          "binary"},
+        // A control byte in a sequence line at the start, or a start mostly of
+        // control bytes, even within header lines, is binary data.
+        {"ControlByteInASequenceLine", ">a\nATGAAA\x01" "CTGTAA\n", "binary"},
+        {"MostlyControlBytesInAHeader", ">a" + std::string(100, '\x02') + "\nATGAAACTGTAA\n", "binary"},
         {"TruncatedGzip", gzipped.substr(0, gzipped.size() / 2), "unexpected end of file"},
         {"GzipWithoutItsTrailer", gzipped.substr(0, gzipped.size() - 8), "unexpected end of file"},
         {"GzipBadChecksum", bad_checksum, "checksum"},

@@ -158,6 +158,10 @@ const ReaderCase CASES[] = {
      ">a:ANCNGNNNNNNTTNNNANCNGNNNNNNTTNNN\nEND"},
     {"protein_of_ambiguity_letters_and_a_tenth_more", ">p\nMKRSWYDHVL\n",
      ">p:NNNNNNNNNN\nERROR: record 'p' looks like protein, not nucleotide sequence"},
+    // Control bytes in a header or at the very end are read as later in a
+    // file; one in a sequence line at the start is binary data.
+    {"control_bytes_in_a_header", std::string(">a\x01" "b c\x02\0d\nAC\n\x1a\0", 15), ">a\x01" "b:AC\nEND"},
+    {"nul_ends_a_name", std::string(">a\0b\nAC\n", 8), ">a:AC\nEND"},
     {"nul_byte", std::string(">a\nAC\0GT\n", 9), "ERROR: binary data, not sequence text"},
     {"escape_byte", "ACGT\x1b[0m", "ERROR: binary data, not sequence text"},
     {"name_of_most_allowed_length", ">" + std::string(1024, 'x') + " d\nA\n", ">" + std::string(1024, 'x') + ":A\nEND"},
