@@ -4,6 +4,7 @@
 #include "../translate/genetic_codes.h"
 
 #include <getopt.h>
+#include <strings.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +18,9 @@ const char USAGE[] =
     "frames whose N-terminus looks like a signal sequence.\n"
     "\n"
     "FILE is FASTA or plain sequence, plain or compressed (gzip, bgzip, bzip2, xz,\n"
-    "zstd), recognised by its content. Each FASTA record is its own sequence. '-' or\n"
-    "no FILE reads standard input. Without any argument, orfweigh asks its questions\n"
-    "on the console.\n"
+    "zstd), recognised by its content. Each FASTA record is its own sequence.\n"
+    "'orfweigh -' reads a pipe on standard input, as do options without a FILE.\n"
+    "Without any argument at all, orfweigh asks its questions on the console.\n"
     "\n"
     "Options:\n"
     "  -t, --table NAME       signal-sequence table: eukaryotic (0), gram-negative (1)\n"
@@ -73,6 +74,7 @@ const char USAGE[] =
     "\n"
     "Examples:\n"
     "  orfweigh genome.fa.gz > proteins.txt\n"
+    "  zcat genome.fa.gz | orfweigh - > proteins.txt   # '-': standard input\n"
     "  orfweigh -t gram-negative -f gff3 -o proteins.gff3 genome.fa.gz\n"
     "  orfweigh -f gff3 -o hits.gff3 --cds hits_cds.fa genome.fa\n"
     "  orfweigh -f tsv contigs.fa | sort -t$'\\t' -k19,19gr | head   # best scores\n"
@@ -218,13 +220,44 @@ bool parse_score(const char* text, int32_t& tenths)
     return true;
 }
 
+// Names are compared without regard to case: scripts write "GFF3" or
+// "Gram-Negative" as often as the lowercase forms.
 int table_of(const char* text)
 {
     for (int table = 0; table < TABLE_COUNT; ++table) {
         const char digit[2] = {static_cast<char>('0' + table), '\0'};
-        if (strcmp(text, TABLE_NAMES[table]) == 0 || strcmp(text, digit) == 0) return table;
+        if (strcasecmp(text, TABLE_NAMES[table]) == 0 || strcmp(text, digit) == 0) return table;
     }
     return -1;
+}
+
+struct FormatName {
+    const char* name;
+    const RecordFormat* format;
+};
+
+const FormatName FORMAT_NAMES[] = {{"text", &TEXT_RECORDS}, {"tsv", &TSV_RECORDS}, {"gff3", &GFF3_RECORDS}};
+
+const RecordFormat* format_of(const char* text)
+{
+    for (const FormatName& f : FORMAT_NAMES)
+        if (strcasecmp(text, f.name) == 0) return f.format;
+    return nullptr;
+}
+
+// --strand values and the strands they keep (bit 0 forward, bit 1 reverse).
+struct StrandName {
+    const char* name;
+    uint8_t strands;
+};
+
+const StrandName STRAND_NAMES[] = {{"both", 3}, {"forward", 1}, {"reverse", 2}};
+
+uint8_t strands_of(const char* text)
+{
+    for (const StrandName& s : STRAND_NAMES)
+        if (strcasecmp(text, s.name) == 0) return s.strands;
+    return 0;
 }
 
 // Letters of the twenty amino acids, either case, separated by nothing, commas
@@ -261,6 +294,16 @@ bool parse_start_codons(const char* text, uint64_t& starts)
         if (c[3] == '\0') return true;
         if (c[3] != ',') return false;
     }
+}
+
+// The first of the `starts` codons that the genetic code of `residues` reads
+// as a stop, or -1. A stop never starts a protein: such a list would give
+// nothing, or fewer proteins than asked for, without saying why.
+int first_stop_start(const char residues[64], uint64_t starts)
+{
+    for (int codon = 0; codon < 64; ++codon)
+        if ((starts >> codon & 1) != 0 && residues[codon] == '*') return codon;
+    return -1;
 }
 
 // Notes the arguments of the --threads option just read, to leave them out
@@ -320,8 +363,12 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
                 return refuse(c, optarg, "a whole number from 0 to 4294967295");
             break;
         case 'd':
-            if (!parse_uint32(optarg, settings.max_distance))
-                return refuse(c, optarg, "a whole number from 0 to 4294967295");
+            // 1 would ask for a K or R below index 1, where the M stands:
+            // no protein could ever be written.
+            if (!parse_uint32(optarg, settings.max_distance) || settings.max_distance == 1)
+                return refuse(c, optarg,
+                              "a whole number from 2 to 4294967295, or 0 for 10 (with 1 no K or R can "
+                              "follow the M)");
             break;
         case 'l':
             if (!parse_number(optarg, LONG_REGION_LIMIT, number) || number == 0)
@@ -348,14 +395,8 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
             options.cds_path = optarg;
             break;
         case 'f':
-            if (strcmp(optarg, "text") == 0)
-                options.format = &TEXT_RECORDS;
-            else if (strcmp(optarg, "tsv") == 0)
-                options.format = &TSV_RECORDS;
-            else if (strcmp(optarg, "gff3") == 0)
-                options.format = &GFF3_RECORDS;
-            else
-                return refuse(c, optarg, "text, tsv or gff3");
+            options.format = format_of(optarg);
+            if (options.format == nullptr) return refuse(c, optarg, "text, tsv or gff3");
             break;
         case 'j':
             if (!parse_number(optarg, MAX_THREADS, number) || number == 0)
@@ -370,14 +411,8 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
             settings.first_start_only = true;
             break;
         case STRAND_OPTION:
-            if (strcmp(optarg, "both") == 0)
-                settings.strands = 3;
-            else if (strcmp(optarg, "forward") == 0)
-                settings.strands = 1;
-            else if (strcmp(optarg, "reverse") == 0)
-                settings.strands = 2;
-            else
-                return refuse(c, optarg, "both, forward or reverse");
+            settings.strands = strands_of(optarg);
+            if (settings.strands == 0) return refuse(c, optarg, "both, forward or reverse");
             break;
         case CORE_OPTION:
             if (!parse_core_range(optarg, settings))
@@ -460,6 +495,13 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
                       "codons of A, C, G and T separated by commas, e.g. ATG,GTG,TTG, or code");
     char residues[64];
     genetic_code_residues(options.genetic_code, residues);
+    const int stop = first_stop_start(residues, options.start_codons);
+    if (stop >= 0) {
+        char why[64];
+        snprintf(why, sizeof why, "%c%c%c is a stop codon in genetic code %d", "ACGT"[stop >> 4 & 3],
+                 "ACGT"[stop >> 2 & 3], "ACGT"[stop & 3], options.genetic_code);
+        return refuse(STARTS_OPTION, starts_text, why);
+    }
     if (!start_codons_fit(residues, options.start_codons))
         return refuse(STARTS_OPTION, starts_text,
                       "at most three start codons besides ATG that code the same amino acid");

@@ -20,14 +20,24 @@ namespace {
 constexpr uint32_t PROTEIN_CHECK_LETTERS = 1000;
 constexpr uint32_t PROTEIN_CHECK_MIN_LETTERS = 10;
 
-enum LetterClass : uint8_t { NOT_LETTER, NUCLEOTIDE_LETTER, OTHER_LETTER };
+// Letters of DNA as databases write it: bases, N and X (masked or unknown)
+// and the IUPAC ambiguity codes. Every letter but these nine is one of them,
+// so the nine mark protein: a record of X or of ambiguity codes is DNA.
+constexpr char PROTEIN_ONLY_LETTERS[] = "EFIJLOPQZ";
+// Letters that stand for a base or for none: everything else is a residue
+// letter in protein.
+constexpr char PLAIN_NUCLEOTIDE_LETTERS[] = "ACGTUNX";
+
+enum LetterClass : uint8_t { NOT_LETTER, NUCLEOTIDE_LETTER, AMBIGUOUS_LETTER, PROTEIN_LETTER };
 
 constexpr std::array<uint8_t, 256> make_letter_classes()
 {
     std::array<uint8_t, 256> classes{};
-    for (int byte = 'A'; byte <= 'Z'; ++byte) classes[byte] = classes[byte | 0x20] = OTHER_LETTER;
-    for (const char* letter = "ACGTUN"; *letter != 0; ++letter)
+    for (int byte = 'A'; byte <= 'Z'; ++byte) classes[byte] = classes[byte | 0x20] = AMBIGUOUS_LETTER;
+    for (const char* letter = PLAIN_NUCLEOTIDE_LETTERS; *letter != 0; ++letter)
         classes[static_cast<uint8_t>(*letter)] = classes[static_cast<uint8_t>(*letter | 0x20)] = NUCLEOTIDE_LETTER;
+    for (const char* letter = PROTEIN_ONLY_LETTERS; *letter != 0; ++letter)
+        classes[static_cast<uint8_t>(*letter)] = classes[static_cast<uint8_t>(*letter | 0x20)] = PROTEIN_LETTER;
     return classes;
 }
 
@@ -44,6 +54,9 @@ constexpr std::array<bool, 256> make_binary_bytes()
 }
 
 constexpr std::array<bool, 256> BINARY_BYTE = make_binary_bytes();
+
+// A UTF-8 byte-order mark, as some Windows editors save at the start.
+constexpr uint8_t BYTE_ORDER_MARK[] = {0xef, 0xbb, 0xbf};
 
 // What a step of the reader returns besides an event: nothing to tell yet.
 constexpr int READ_ON = -1;
@@ -98,6 +111,33 @@ const uint8_t* find_next_header(SequenceReader& reader)
     return header;
 }
 
+// Whether the text's first block is binary data rather than sequence text
+// with a few stray control bytes. Control bytes in header and comment lines
+// (NCBI joins deflines with \x01) and in a run that ends the block after
+// some text (the very end of a short file: a DOS \x1a, NUL padding) are read
+// as anywhere else in the file: kept in the header, skipped at the end. One in a sequence line there is binary
+// data, and so is a block of which more than a quarter, and more than a
+// few, are control bytes.
+bool looks_binary(const uint8_t* block, size_t size)
+{
+    constexpr size_t FEW_CONTROL_BYTES = 16;
+    size_t end = size; // before the run at the end
+    while (end > 0 && (BINARY_BYTE[block[end - 1]] || is_blank(block[end - 1]))) --end;
+    if (end == 0) end = size;
+    size_t at = size >= 3 && memcmp(block, BYTE_ORDER_MARK, 3) == 0 ? 3 : 0, controls = 0;
+    while (at < end && is_blank(block[at])) ++at; // as read_start() passes them over
+    bool in_header = false, at_line_start = true;
+    for (; at < size; ++at) {
+        const uint8_t byte = block[at];
+        if (at_line_start) in_header = byte == '>' || byte == ';';
+        at_line_start = is_line_end(byte);
+        if (!BINARY_BYTE[byte]) continue;
+        ++controls;
+        if (!in_header && at < end) return true;
+    }
+    return controls > FEW_CONTROL_BYTES && 4 * controls > size;
+}
+
 // Reads the next block; false at the end of the input or on an error (then
 // the state is READER_FAILED). Binary data is told by the first block.
 bool refill(SequenceReader& reader)
@@ -114,18 +154,17 @@ bool refill(SequenceReader& reader)
     reader.header_at = nullptr;
     if (!reader.first_block_checked) {
         reader.first_block_checked = true;
-        for (size_t i = 0; i < got; ++i)
-            if (BINARY_BYTE[block[i]]) {
-                // Damaged compressed data decompresses to garbage before the
-                // decompressor notices; read on, so that its reason is given.
-                if (byte_source_compressed(reader.source))
-                    while (next_block(reader.ahead, &block) > 0) continue;
-                if (byte_source_error(reader.source) != nullptr)
-                    fail(reader, "%s", byte_source_error(reader.source));
-                else
-                    fail(reader, "binary data, not sequence text");
-                return false;
-            }
+        if (looks_binary(block, got)) {
+            // Damaged compressed data decompresses to garbage before the
+            // decompressor notices; read on, so that its reason is given.
+            if (byte_source_compressed(reader.source))
+                while (next_block(reader.ahead, &block) > 0) continue;
+            if (byte_source_error(reader.source) != nullptr)
+                fail(reader, "%s", byte_source_error(reader.source));
+            else
+                fail(reader, "binary data, not sequence text");
+            return false;
+        }
     }
     return true;
 }
@@ -133,21 +172,44 @@ bool refill(SequenceReader& reader)
 int begin_record(SequenceReader& reader)
 {
     reader.in_record = true;
-    reader.letters = reader.other_letters = 0;
+    reader.letters = reader.other_letters = reader.protein_letters = 0;
     reader.state = READER_SEQUENCE;
     reader.at_line_start = true;
     return SEQUENCE_RECORD;
 }
 
-bool looks_like_protein(const SequenceReader& reader) { return 2 * reader.other_letters > reader.letters; }
+// Most letters name no single base, and at least one in ten is a letter no
+// nucleotide code uses. Ambiguity codes alone (a record rich in them, as
+// some test data and low-quality consensus sequences are) never make
+// protein, nor do N and X however many there are.
+bool looks_like_protein(const SequenceReader& reader)
+{
+    return 2 * reader.other_letters > reader.letters && 10 * reader.protein_letters >= reader.letters;
+}
 
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
 struct LetterCounts {
-    uint32_t letters, other_letters;
+    uint32_t letters, other_letters, protein_letters;
 };
 
+// Ones in the lanes of `bytes` (lowercase) that hold one of `letters`.
+__m128i lanes_holding(__m128i bytes, const char* letters)
+{
+    __m128i found = _mm_setzero_si128();
+    for (; *letters != 0; ++letters) found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(*letters | 0x20))));
+    return found;
+}
+
+// The sum of the ones in each byte of `ones`, by _mm_sad_epu8 in each half
+// (no popcnt in baseline x86-64).
+uint32_t ones_in(__m128i ones)
+{
+    const __m128i sums = _mm_sad_epu8(ones, _mm_setzero_si128());
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+}
+
 // LETTER_CLASS of sixteen bytes at once: with the 0x20 bit set, a letter is
-// 'a' to 'z' and a nucleotide letter one of "acgtun".
+// 'a' to 'z'.
 LetterCounts count_letters(const uint8_t* bytes)
 {
     const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
@@ -155,16 +217,12 @@ LetterCounts count_letters(const uint8_t* bytes)
     // 'a' to 'z' moved to -128 to -103, below every other byte moved alike.
     const __m128i moved = _mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a')));
     const __m128i letter = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 - 'a' + 'z' + 1)));
-    __m128i nucleotide = _mm_setzero_si128();
-    for (const char base : {'a', 'c', 'g', 't', 'u', 'n'})
-        nucleotide = _mm_or_si128(nucleotide, _mm_cmpeq_epi8(lower, _mm_set1_epi8(base)));
-    // Ones where counted, summed by _mm_sad_epu8 in each half (no popcnt in
-    // baseline x86-64).
-    const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
-    const __m128i letters = _mm_sad_epu8(_mm_and_si128(letter, one), zero);
-    const __m128i others = _mm_sad_epu8(_mm_and_si128(_mm_andnot_si128(nucleotide, letter), one), zero);
-    return LetterCounts{static_cast<uint32_t>(_mm_cvtsi128_si32(letters) + _mm_extract_epi16(letters, 4)),
-                        static_cast<uint32_t>(_mm_cvtsi128_si32(others) + _mm_extract_epi16(others, 4))};
+    const __m128i nucleotide = lanes_holding(lower, PLAIN_NUCLEOTIDE_LETTERS);
+    const __m128i protein = lanes_holding(lower, PROTEIN_ONLY_LETTERS);
+    const __m128i one = _mm_set1_epi8(1);
+    return LetterCounts{ones_in(_mm_and_si128(letter, one)),
+                        ones_in(_mm_and_si128(_mm_andnot_si128(nucleotide, letter), one)),
+                        ones_in(_mm_and_si128(protein, one))};
 }
 #endif
 
@@ -186,7 +244,7 @@ bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
     // letters are still wanted cannot pass the limit before its last byte.
     // (Counting in the reader itself made every byte wait for the last
     // one's store; with many short records this loop sees every byte.)
-    uint32_t letters = reader.letters, other_letters = reader.other_letters;
+    uint32_t letters = reader.letters, other_letters = reader.other_letters, protein_letters = reader.protein_letters;
     size_t i = 0;
     while (i < length && letters < PROTEIN_CHECK_LETTERS) {
         const size_t wanted = PROTEIN_CHECK_LETTERS - letters;
@@ -196,16 +254,19 @@ bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
             const LetterCounts counts = count_letters(bytes + i);
             letters += counts.letters;
             other_letters += counts.other_letters;
+            protein_letters += counts.protein_letters;
         }
 #endif
         for (; i < end; ++i) {
             const uint8_t letter = LETTER_CLASS[bytes[i]];
             letters += letter != NOT_LETTER;
-            other_letters += letter == OTHER_LETTER;
+            other_letters += letter >= AMBIGUOUS_LETTER;
+            protein_letters += letter == PROTEIN_LETTER;
         }
     }
     reader.letters = letters;
     reader.other_letters = other_letters;
+    reader.protein_letters = protein_letters;
     return judged_nucleotide(reader);
 }
 
@@ -242,9 +303,8 @@ bool end_record(SequenceReader& reader)
 // Windows editors save one.
 void skip_byte_order_mark(SequenceReader& reader)
 {
-    static const uint8_t MARK[] = {0xef, 0xbb, 0xbf};
     reader.start_checked = true;
-    if (reader.end - reader.next >= 3 && memcmp(reader.next, MARK, 3) == 0) reader.next += 3;
+    if (reader.end - reader.next >= 3 && memcmp(reader.next, BYTE_ORDER_MARK, 3) == 0) reader.next += 3;
 }
 
 // Passes over a comment line (';') before the first record, which may span
@@ -285,8 +345,8 @@ int read_start(SequenceReader& reader)
     return begin_record(reader);
 }
 
-// Blanks end the name; so does a NUL byte past the first block, which would
-// end the name as a C string anyway. A line feed does not: the callers stop
+// Blanks end the name; so does a NUL byte, which would end the name as a C
+// string anyway. A line feed does not: the callers stop
 // at the line's end themselves. A table, since every header byte of a file
 // of many short records passes through it.
 constexpr std::array<bool, 256> make_word_ends()
@@ -456,7 +516,7 @@ bool open_sequence_reader(SequenceReader& reader, const char* path, Decompressio
     reader.name_length = 0;
     reader.description_length = 0;
     reader.marked_circular = false;
-    reader.letters = reader.other_letters = 0;
+    reader.letters = reader.other_letters = reader.protein_letters = 0;
     reader.name[0] = 0;
     reader.error = nullptr;
     reader.out = nullptr;

@@ -42,7 +42,8 @@ struct SequenceReader {
     const uint8_t* header_at;   // the block's first header '>' after `next` when last searched, or `end`; nullptr: not yet
     size_t name_length;
     uint32_t letters;           // letters seen in the record, counted up to PROTEIN_CHECK_LETTERS
-    uint32_t other_letters;     // those of them not in ACGTUN
+    uint32_t other_letters;     // those of them not in ACGTUNX
+    uint32_t protein_letters;   // those of them that no nucleotide code uses (E, F, I, J, L, O, P, Q, Z)
     char file_name[256];        // the name of a plain sequence's one record
     char name[NAME_CAPACITY + 1];
     char error_text[NAME_CAPACITY + 96];

@@ -116,7 +116,9 @@ const Settings SETTINGS[] = {
     {0, 1000, 10, 10, 40, ""},
     {1, 270, 10, 10, 40, ""},
     {2, 130, 10, 10, 40, ""},
-    {0, 0, 1, 1, 1, ""},
+    // The shortest distance the command line takes: with 1 no K or R can
+    // follow the M, which it refuses and the dialogue answers with nothing.
+    {0, 0, 1, 2, 1, ""},
     {1, 0, 0, 0, 1, "WC"},
     {2, 50, 3, 5, 15, "P"},
     {0, 700, 25, 20, 5, "N"},

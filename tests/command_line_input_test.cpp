@@ -144,6 +144,22 @@ std::vector<InputCase> input_cases()
          "n_in_codon\t+\t1\t12\t1\t4\t0\t3\tATG\ttrue\t0\t10\tMKX*\n"
          "r_in_stop\t+\t1\t18\t1\t6\t773\t3\tATG\ttrue\t0\t10\tMKLXL*\n" // L 376 + X 0 + L 397
          "run_of_n\t+\t11\t22\t2\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
+        // DNA masked with X, or rich in ambiguity codes (EMBOSS's ambignuc.fasta),
+        // is DNA: only letters that no nucleotide code uses make protein.
+        {"MaskedWithX", ">masked\n" + std::string(3000, 'X') + "ATGAAACTGTAA\n" + plain, {"in.fa"},
+         "masked\t+\t3001\t3012\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n" + ROWS},
+        {"MaskedWithLowercaseX", ">masked\n" + std::string(1000, 'x') + "\n" + plain, {"in.fa"}, ROWS},
+        {"AmbiguityCodes", ">AMBIGNUC\nABCDGHKMNRSTUVWY\nabcdghkmnrstuvwy\n" + plain, {"in.fa"}, ROWS},
+        {"AmbiguityCodesOnly", ">iupac\n" + std::string(1200, 'R') + "\n>y\nYKMSWBDHVY\n" + plain, {"in.fa"}, ROWS},
+        // A few control bytes in header lines or at the very end are read as
+        // they are past the start of a file: kept in the header, skipped at
+        // the end.
+        {"JoinedDeflines", replaced(plain, " a description", " a x\x01gi|2 y\x01gi|3 z"), {"in.fa"}, ROWS},
+        {"NulInAHeader", replaced(plain, " a description", std::string(" a\0description", 14)), {"in.fa"}, ROWS},
+        {"NulEndsAName", replaced(plain, ">two a description", std::string(">two\0more", 9)), {"in.fa"}, ROWS},
+        {"DosEndOfFile", plain + "\x1a", {"in.fa"}, ROWS},
+        {"NulPaddingAtTheEnd", plain + std::string(20, '\0'), {"in.fa"}, ROWS},
+        {"ControlBytesGzip", gzip(replaced(plain, " a description", " a\x01" "b") + "\r\n\x1a"), {"in.fa"}, ROWS},
         {"ShortRecordAlone", ">a\nAT\n", {"in.fa"}, ""},
         {"EmptyFile", "", {"in.fa"}, ""},
         {"BlankFile", "\n\n  \n", {"in.fa"}, ""},
@@ -201,6 +217,19 @@ TEST(CommandLine, PlainAndFastaGiveTheSameProteins)
     EXPECT_EQ(plain.out, as_fasta.out);
 }
 
+// EMBOSS's test file of every nucleotide ambiguity code, from Debian's
+// emboss-test, is DNA (it holds no ATG, so no protein).
+TEST(CommandLine, EmbossAmbiguityCodesAreDna)
+{
+    const fs::path file = "/usr/share/EMBOSS/test/data/ambignuc.fasta";
+    if (!fs::exists(file)) GTEST_SKIP() << file << " is not installed";
+    TemporaryDirectory directory;
+    const ProgramRun run = run_command(directory.path, {"-f", "tsv", "-w", "0", "-l", "1", file.string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, TSV_HEADER);
+}
+
 // A plain sequence is named after its file, whose name may hold a tab or a
 // line end: each format keeps its layout, and text and tsv spell the name
 // alike.
@@ -251,8 +280,16 @@ std::vector<RefusedCase> refused_cases()
     return {
         {"Fastq", "@read1 x\nACGTACGTAC\n+\nIIIIIIIIII\n@read2\nACGT\n+\nIIII\n", "FASTQ"},
         {"ProteinFasta", ">sp|P12345|SIGNAL\nMKVLAAGIVALLLAAGCSSSKEETPKAEEKPVTEAPKAEEKPVTEAPKAE\n", "protein"},
+        // Judged per record, after DNA records, and named.
+        {"ProteinAfterDna", fasta() + ">sp|P1 signal\nMKLLLAVLLLAASSAQAEDLKKLLEEFIPQWRTSLLEEAKKLIDQF\n",
+         "record 'sp|P1' looks like protein"},
+        {"ShortProteinRichInAmbiguityLetters", ">p\nMKLLLAVLLLAASSAQA\n", "record 'p' looks like protein"},
         {"Binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0", 20) + std::string(400, '\0'),
          "binary"},
+        // A control byte in a sequence line at the start, or a start mostly of
+        // control bytes, even within header lines, is binary data.
+        {"ControlByteInASequenceLine", ">a\nATGAAA\x01" "CTGTAA\n", "binary"},
+        {"MostlyControlBytesInAHeader", ">a" + std::string(100, '\x02') + "\nATGAAACTGTAA\n", "binary"},
         {"TruncatedGzip", gzipped.substr(0, gzipped.size() / 2), "unexpected end of file"},
         {"GzipWithoutItsTrailer", gzipped.substr(0, gzipped.size() - 8), "unexpected end of file"},
         {"GzipBadChecksum", bad_checksum, "checksum"},

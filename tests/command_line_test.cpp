@@ -307,6 +307,8 @@ const ErrorCase ERROR_CASES[] = {
     {"SlidesAboveThirtyTwoBits", {"-o", "out.tsv", "--max-slides=4294967296", "fx.fa"}, "-s/--max-slides"},
     {"DistanceNegative", {"-o", "out.tsv", "-d", "-5", "fx.fa"}, "'-5' for -d/--max-distance"},
     {"DistanceExponent", {"-o", "out.tsv", "--max-distance", "1e3", "fx.fa"}, "-d/--max-distance"},
+    // No K or R can stand below index 1, where the M is.
+    {"DistanceOne", {"-o", "new.tsv", "-d", "1", "fx.fa"}, "'1' for -d/--max-distance: a whole number from 2"},
     {"LengthZero", {"-o", "out.tsv", "-l", "0", "fx.fa"}, "'0' for -l/--min-length"},
     {"LengthAboveLimit", {"-o", "new.tsv", "-l", "1000001", "fx.fa"}, "'1000001' for -l/--min-length"},
     {"ExcludeUnknownLetter", {"-o", "out.tsv", "-x", "WZ", "fx.fa"}, "'WZ' for -x/--exclude"},
@@ -316,7 +318,6 @@ const ErrorCase ERROR_CASES[] = {
     {"TableNumber", {"-o", "out.tsv", "-t", "3", "fx.fa"}, "'3' for -t/--table"},
     {"TableName", {"-o", "new.tsv", "--table=bacteria", "fx.fa"}, "'bacteria' for -t/--table"},
     {"FormatUnknown", {"-o", "out.tsv", "-f", "gtf", "fx.fa"}, "'gtf' for -f/--format"},
-    {"FormatCase", {"-o", "new.tsv", "--format=GFF3", "fx.fa"}, "-f/--format"},
     {"CodeUnknown", {"-o", "out.tsv", "-g", "7", "fx.fa"}, "'7' for -g/--code"},
     {"CodeZero", {"-o", "out.tsv", "--code=0", "fx.fa"}, "-g/--code"},
     {"StartsTwoBases", {"-o", "out.tsv", "--starts", "AT", "fx.fa"}, "'AT' for --starts: codons of A, C, G and T"},
@@ -337,6 +338,13 @@ const ErrorCase ERROR_CASES[] = {
     // Four start codons of one amino acid (L) besides ATG do not fit its letters.
     {"StartsFourOfOneAminoAcid", {"-o", "out.tsv", "--starts", "TTA,TTG,CTG,CTT", "fx.fa"},
      "at most three start codons besides ATG that code the same amino acid"},
+    // A stop codon never starts a protein, in the genetic code chosen.
+    {"StartsStopCodon", {"-o", "out.tsv", "--starts", "TAA", "fx.fa"},
+     "'TAA' for --starts: TAA is a stop codon in genetic code 1"},
+    {"StartsListHoldingAStop", {"-o", "new.tsv", "--starts=ATG,GTG,uga", "fx.fa"},
+     "'ATG,GTG,uga' for --starts: TGA is a stop codon in genetic code 1"},
+    {"StartsStopOfTheChosenCode", {"-o", "out.tsv", "--starts", "ATG,AGA", "-g", "2", "fx.fa"},
+     "'ATG,AGA' for --starts: AGA is a stop codon in genetic code 2"},
     {"StrandUnknown", {"-o", "out.tsv", "--strand", "plus", "fx.fa"}, "'plus' for --strand: both, forward or reverse"},
     {"StrandSign", {"-o", "new.tsv", "--strand=+", "fx.fa"}, "'+' for --strand"},
     {"StrandMissingValue", {"-o", "out.tsv", "fx.fa", "--strand"}, "'--strand'"},
@@ -384,6 +392,54 @@ TEST_P(OptionErrors, EndWithOneLineAndAHint)
 INSTANTIATE_TEST_SUITE_P(CommandLine, OptionErrors, testing::ValuesIn(ERROR_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// Names typed in another case run as their lowercase form.
+
+struct CaseVariant {
+    const char* name;
+    std::vector<std::string> typed, lowercase;
+};
+
+std::ostream& operator<<(std::ostream& stream, const CaseVariant& c) { return stream << c.name; }
+
+const CaseVariant CASE_VARIANTS[] = {
+    {"FormatCase", {"--format=GFF3"}, {"--format=gff3"}},
+    {"FormatTsv", {"-f", "TSV"}, {"-f", "tsv"}},
+    {"FormatText", {"-f", "Text"}, {"-f", "text"}},
+    {"TableMixedCase", {"-f", "tsv", "-t", "Gram-Negative"}, {"-f", "tsv", "-t", "gram-negative"}},
+    {"TableUppercaseEquals", {"-f", "tsv", "--table=EUKARYOTIC"}, {"-f", "tsv", "--table=eukaryotic"}},
+    {"StrandCapitalised", {"-f", "tsv", "--strand", "Forward"}, {"-f", "tsv", "--strand", "forward"}},
+    {"StrandUppercase", {"-f", "tsv", "--strand=REVERSE"}, {"-f", "tsv", "--strand=reverse"}},
+};
+
+// The output without the GFF3 line that records the command line as typed.
+std::string without_command_line(const std::string& output)
+{
+    const size_t at = output.find("\n# orfweigh ");
+    return at == std::string::npos ? output : output.substr(0, at) + output.substr(output.find('\n', at + 1));
+}
+
+class CaseVariants : public testing::TestWithParam<CaseVariant> {};
+
+TEST_P(CaseVariants, RunAsTheLowercaseName)
+{
+    const CaseVariant& c = GetParam();
+    FixtureDirectory fixture;
+    const auto run = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"-l", "1", "-w", "0", "fx.fa"});
+        return run_command(fixture.path(), plain(arguments));
+    };
+    const ProgramRun typed = run(c.typed), lowercase = run(c.lowercase);
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_EQ(typed.err, "");
+    EXPECT_EQ(lowercase.status, 0);
+    EXPECT_FALSE(typed.out.empty());
+    EXPECT_EQ(without_command_line(typed.out), without_command_line(lowercase.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, CaseVariants, testing::ValuesIn(CASE_VARIANTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CommandLine, HelpAndVersionGoToStandardOutput)
 {
     FixtureDirectory fixture;
@@ -397,6 +453,9 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
         // Every compression the reader takes.
         for (const char* format : {"gzip", "bgzip", "bzip2", "xz", "zstd"})
             EXPECT_NE(run.out.find(format), std::string::npos) << option << " names " << format;
+        // '-' reads a pipe; no argument at all starts the dialogue instead.
+        EXPECT_NE(run.out.find("'orfweigh -' reads a pipe on standard input"), std::string::npos) << option;
+        EXPECT_NE(run.out.find("Without any argument at all"), std::string::npos) << option;
         EXPECT_EQ(run.err, "") << option;
     }
     for (const char* option : {"-V", "--version"}) {

@@ -151,6 +151,17 @@ const ReaderCase CASES[] = {
      ">a\n" + repeated(non_letters(), 20) + "\n" + repeated("acgtunACGTUN", 50) + std::string(500, 'E') + "\n",
      ">a:" + repeated("ACGTTNACGTTN", 50) + std::string(500, 'N') + "\nEND"},
     {"mostly_n_is_nucleotide", ">a\n" + std::string(2000, 'N') + "ACGT\n", ">a:" + std::string(2000, 'N') + "ACGT\nEND"},
+    // X and the ambiguity codes are nucleotide letters: only E, F, I, J, L,
+    // O, P, Q and Z mark protein, and only where most letters are not bases.
+    {"x_masked_record", ">a\n" + std::string(1500, 'X') + "AC\n", ">a:" + std::string(1500, 'N') + "AC\nEND"},
+    {"ambiguity_codes_record", ">a\nABCDGHKMNRSTUVWY\nabcdghkmnrstuvwy\n",
+     ">a:ANCNGNNNNNNTTNNNANCNGNNNNNNTTNNN\nEND"},
+    {"protein_of_ambiguity_letters_and_a_tenth_more", ">p\nMKRSWYDHVL\n",
+     ">p:NNNNNNNNNN\nERROR: record 'p' looks like protein, not nucleotide sequence"},
+    // Control bytes in a header or at the very end are read as later in a
+    // file; one in a sequence line at the start is binary data.
+    {"control_bytes_in_a_header", std::string(">a\x01" "b c\x02\0d\nAC\n\x1a\0", 15), ">a\x01" "b:AC\nEND"},
+    {"nul_ends_a_name", std::string(">a\0b\nAC\n", 8), ">a:AC\nEND"},
     {"nul_byte", std::string(">a\nAC\0GT\n", 9), "ERROR: binary data, not sequence text"},
     {"escape_byte", "ACGT\x1b[0m", "ERROR: binary data, not sequence text"},
     {"name_of_most_allowed_length", ">" + std::string(1024, 'x') + " d\nA\n", ">" + std::string(1024, 'x') + ":A\nEND"},
