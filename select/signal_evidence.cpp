@@ -52,18 +52,37 @@ constexpr CoreRoles make_core_roles()
 }
 constexpr CoreRoles CORE_ROLES = make_core_roles();
 
-// The residues of a lipobox's three positions before its C.
-constexpr bool in(char residue, const char* set)
+// Where a residue may stand around a cut, one bit a place: the residues
+// signal peptidases take at -1 and -3 of the cut (von Heijne, Nucleic Acids
+// Res. 14:4683, 1986), and those of a lipobox's three places before its C.
+enum SitePlace : uint8_t {
+    SMALL_AT_MINUS_1 = 1,
+    SMALL_AT_MINUS_3 = 2,
+    LIPOBOX_FIRST_PLACE = 4,
+    LIPOBOX_SECOND_PLACE = 8,
+    LIPOBOX_THIRD_PLACE = 16,
+};
+struct SitePlaces {
+    uint8_t of[256];
+};
+constexpr SitePlaces make_site_places()
 {
-    for (; *set != '\0'; ++set)
-        if (*set == residue) return true;
-    return false;
+    SitePlaces places{};
+    const struct {
+        const char* residues;
+        SitePlace place;
+    } sets[] = {{"AGSCT", SMALL_AT_MINUS_1},
+                {"AGSCTVIL", SMALL_AT_MINUS_3},
+                {"LVI", LIPOBOX_FIRST_PLACE},
+                {"ASTVI", LIPOBOX_SECOND_PLACE},
+                {"GAS", LIPOBOX_THIRD_PLACE}};
+    for (const auto& set : sets)
+        for (const char* c = set.residues; *c != '\0'; ++c) places.of[static_cast<unsigned char>(*c)] |= set.place;
+    return places;
 }
+constexpr SitePlaces SITE_PLACES = make_site_places();
 
-// Residues signal peptidases take at -1 and -3 of the cut (von Heijne,
-// Nucleic Acids Res. 14:4683, 1986).
-constexpr const char* SMALL_AT_MINUS_1 = "AGSCT";
-constexpr const char* SMALL_AT_MINUS_3 = "AGSCTVIL";
+bool may_stand(char residue, SitePlace place) { return (SITE_PLACES.of[static_cast<unsigned char>(residue)] & place) != 0; }
 
 int hydropathy(char residue) { return residue >= 'A' && residue <= 'Z' ? HYDROPATHY[residue - 'A'] : 0; }
 
@@ -142,7 +161,8 @@ void find_cleavage(int table_index, const char* head, uint32_t n, uint32_t first
     if (core_end != 0) {
         const uint32_t first_c = core_end > LIPOBOX_FIRST + 3 ? core_end - LIPOBOX_FIRST : 3;
         for (uint32_t c = first_c; c <= core_end + LIPOBOX_LAST && c < n; ++c) {
-            if (head[c] == 'C' && in(head[c - 3], "LVI") && in(head[c - 2], "ASTVI") && in(head[c - 1], "GAS")) {
+            if (head[c] == 'C' && may_stand(head[c - 3], LIPOBOX_FIRST_PLACE) &&
+                may_stand(head[c - 2], LIPOBOX_SECOND_PLACE) && may_stand(head[c - 1], LIPOBOX_THIRD_PLACE)) {
                 evidence.lipobox = true;
                 evidence.signal_end = c;
                 return;
@@ -156,7 +176,8 @@ void find_cleavage(int table_index, const char* head, uint32_t n, uint32_t first
     const uint32_t end = last < n ? last + 1 : n;
     assert(end <= first || end - first <= sizeof small);
     for (uint32_t cut = first; cut < end; ++cut) {
-        small[cut - first] = cut >= 3 && in(head[cut - 1], SMALL_AT_MINUS_1) && in(head[cut - 3], SMALL_AT_MINUS_3) &&
+        small[cut - first] = cut >= 3 && may_stand(head[cut - 1], SMALL_AT_MINUS_1) &&
+                             may_stand(head[cut - 3], SMALL_AT_MINUS_3) &&
                              head[cut] != 'P';
         any_small |= small[cut - first];
     }
