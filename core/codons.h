@@ -85,7 +85,7 @@ inline bool is_start_letter(char letter) { return START_LETTERS.is[static_cast<u
 // The residue a frame letter codes inside a protein, as it is written and
 // excluded: a start letter's residue, INNER_M as M; '*' and uppercase letters
 // as they are.
-inline char inner_residue(char letter)
+constexpr char inner_residue(char letter)
 {
     if (letter == '*') return letter;
     const char residue = static_cast<char>((static_cast<unsigned char>(letter) & 31) | 0x40);

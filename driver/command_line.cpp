@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -321,7 +320,7 @@ void print_summary(const RunSettings& settings, const CommandLineOptions& option
     for (unsigned codon = 0; codon < 64; ++codon) {
         if ((options.start_codons >> codon & 1) == 0) continue;
         if (used > 0) starts[used++] = ',';
-        for (unsigned shift : {4u, 2u, 0u}) starts[used++] = "ACGT"[codon >> shift & 3];
+        used = static_cast<size_t>(put_codon(starts + used, static_cast<uint8_t>(codon)) - starts);
     }
     starts[used] = '\0';
     char core[32] = "";
@@ -338,19 +337,10 @@ void print_summary(const RunSettings& settings, const CommandLineOptions& option
             TABLE_NAMES[settings.table_index], settings.min_weight, core, starts, options.genetic_code);
 }
 
-double seconds_since(const timespec& start)
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) * 1e-9;
-}
-
 } // namespace
 
 int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
 {
-    timespec started;
-    clock_gettime(CLOCK_MONOTONIC, &started);
     CommandLineOptions options;
     const int parsed = parse_options(argc, argv, settings, options);
     if (parsed != OPTIONS_RUN) return parsed;
@@ -426,7 +416,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     if (status == STATUS_NORMAL && run.long_regions > 0) status = STATUS_OVERFLOW;
     status = finish_outputs(output, cds, run, status);
     if (!options.quiet && (status == STATUS_NORMAL || status == STATUS_OVERFLOW))
-        print_summary(settings, options, *input, run.sink.proteins_written, seconds_since(started));
+        print_summary(settings, options, *input, run.sink.proteins_written, progress_seconds(progress));
     return status;
 }
 

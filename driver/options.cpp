@@ -498,9 +498,10 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     genetic_code_residues(options.genetic_code, residues);
     const int stop = first_stop_start(residues, options.start_codons);
     if (stop >= 0) {
+        char codon[4] = {};
+        put_codon(codon, static_cast<uint8_t>(stop));
         char why[64];
-        snprintf(why, sizeof why, "%c%c%c is a stop codon in genetic code %d", "ACGT"[stop >> 4 & 3],
-                 "ACGT"[stop >> 2 & 3], "ACGT"[stop & 3], options.genetic_code);
+        snprintf(why, sizeof why, "%s is a stop codon in genetic code %d", codon, options.genetic_code);
         return refuse(STARTS_OPTION, starts_text, why);
     }
     if (!start_codons_fit(residues, options.start_codons))

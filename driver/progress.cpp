@@ -17,6 +17,8 @@ double now()
 
 } // namespace
 
+double progress_seconds(const Progress& progress) { return now() - progress.started; }
+
 void start_progress(Progress& progress, bool quiet)
 {
     progress.shown = !quiet && isatty(STDERR_FILENO) == 1;

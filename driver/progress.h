@@ -22,3 +22,6 @@ void update_progress(Progress& progress, uint64_t bases, uint64_t proteins, uint
 
 // Clears the line, so that messages and the shell prompt start clean.
 void clear_progress(Progress& progress);
+
+// Seconds since start_progress().
+double progress_seconds(const Progress& progress);

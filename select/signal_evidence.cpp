@@ -84,8 +84,6 @@ constexpr SitePlaces SITE_PLACES = make_site_places();
 
 bool may_stand(char residue, SitePlace place) { return (SITE_PLACES.of[static_cast<unsigned char>(residue)] & place) != 0; }
 
-int hydropathy(char residue) { return residue >= 'A' && residue <= 'Z' ? HYDROPATHY[residue - 'A'] : 0; }
-
 // What each letter as a frame holds it (a start letter, an inner M, a stop)
 // means here, so that the scans over a protein look up one table per
 // residue instead of mapping each letter first.
@@ -98,9 +96,7 @@ constexpr LetterFacts make_letter_facts()
 {
     LetterFacts facts{};
     for (int c = 0; c < 256; ++c) {
-        if (c == '*') continue;
-        const char residue = static_cast<char>((c & 31) | 0x40);
-        const char inner = residue == INNER_M ? 'M' : residue;
+        const char inner = inner_residue(static_cast<char>(c));
         facts.hydropathy[c] = inner >= 'A' && inner <= 'Z' ? HYDROPATHY[inner - 'A'] : 0;
         facts.core_role[c] = CORE_ROLES.role[static_cast<unsigned char>(inner)];
         facts.positive[c] = inner == 'K' || inner == 'R';
@@ -111,12 +107,11 @@ constexpr LetterFacts LETTER_FACTS = make_letter_facts();
 
 // The protein's residues as they are written (a start letter as its residue,
 // the first as M), up to `count` of them.
-uint32_t read_head(const char* protein, uint32_t length, char* head, uint32_t count)
+void read_head(const char* protein, uint32_t length, char* head, uint32_t count)
 {
     const uint32_t n = length < count ? length : count;
     for (uint32_t i = 0; i < n; ++i) head[i] = inner_residue(protein[i]);
     if (n > 0) head[0] = 'M';
-    return n;
 }
 
 // The longest core in protein[from, end): its start and length (0 when none).
@@ -270,8 +265,8 @@ SignalEvidence weigh_signal(const RunSettings& settings, const char* protein, ui
     read_head(protein, n, head, reach < HEAD ? reach : HEAD);
     if (evidence.core_length > 0) {
         int sum = 0;
-        for (uint32_t i = evidence.core_start - 1; i < evidence.core_start - 1 + evidence.core_length; ++i)
-            sum += hydropathy(head[i]);
+        for (uint32_t i = evidence.core_start - 1; i < core_end; ++i)
+            sum += LETTER_FACTS.hydropathy[static_cast<unsigned char>(protein[i])];
         // Hundredths, rounded half away from zero.
         const int scaled = 10 * sum, len = static_cast<int>(evidence.core_length);
         evidence.core_hydropathy = (scaled >= 0 ? scaled + len / 2 : scaled - len / 2) / len;
