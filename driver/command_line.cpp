@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../output/cds_records.h"
+#include "../output/gff3_order.h"
 #include "../output/record_format.h"
 #include "../output/write_behind.h"
 #include "../translate/genetic_code.h"
@@ -45,6 +46,9 @@ struct Output {
     int unnamed = -1;           // the temporary file without a name, until it is named
     WriteBehind behind;
     std::unique_ptr<char[]> buffer; // stdio's buffer for the stream, when it has one of ours
+    // GFF3 goes through a stream that puts each record's features in order.
+    Gff3Order order;
+    FILE* ordered = nullptr;
 };
 
 // Gives the stream a large buffer, so that a run writing many records makes
@@ -229,6 +233,11 @@ int close_output(Output& output, RecordSink& sink, int status)
     const char* name = output.path != nullptr ? output.path : "standard output";
     write_records(sink);
     int error = sink.output_error;
+    if (output.ordered != nullptr) {
+        const int ordering = close_gff3_order(output.order, output.ordered);
+        output.ordered = nullptr;
+        if (error == 0) error = ordering;
+    }
     if (fflush(output.stream) != 0 && error == 0) error = errno;
     if (output.fd >= 0) {
         if (const int behind = finish_write_behind(output.behind); behind != 0 && error == 0) error = behind;
@@ -377,6 +386,14 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     if (int status = open_output(options.output_path, options.threads <= 1, 0, output); status != STATUS_NORMAL)
         return status;
     run.sink.output = output.stream;
+    if (options.format == &GFF3_RECORDS) {
+        output.ordered = open_gff3_order(output.order, output.stream);
+        if (output.ordered == nullptr) {
+            fprintf(stderr, "orfweigh: %s\n", strerror(errno));
+            return replace_output(output, close_output(output, run.sink, STATUS_IO_ERROR));
+        }
+        run.sink.output = output.ordered;
+    }
     // The bases each protein's coding sequence is cut from.
     std::unique_ptr<BaseHistory> history;
     if (options.cds_path != nullptr) {

@@ -18,6 +18,8 @@ void enter_batched_record(void* context, uint32_t k)
     const char* name = owner.batch->names + owner.batch->name_at[k];
     owner.run->sink.record_name = name;
     owner.run->sink.record_id = id_after(name);
+    if (owner.run->sink.format->record_end != nullptr)
+        owner.run->sink.format->record_end(owner.run->sink, owner.batch->records[k].length, false);
 }
 
 // The record being gathered, if any, moves to the batch's start.

@@ -382,12 +382,13 @@ void finish_record(const RunSettings& settings, Run& run, RecordState& record)
 {
     if (!record.open) return;
     record.open = false;
+    const uint64_t length = record.bases + record.unknown_run;
     if (record.circular) {
         finish_circular_record(settings, run, record);
-        const uint64_t length = record.bases + record.unknown_run;
-        if (run.sink.format->circular_record != nullptr && length > 0) run.sink.format->circular_record(run.sink, length);
+        if (run.sink.format->record_end != nullptr && length > 0) run.sink.format->record_end(run.sink, length, true);
         return;
     }
     release_unknown_run(settings, run, record);
     if (!record.in_gap) close_frames(settings, run, record, record.bases, STRETCH_AT_RECORD_END);
+    if (run.sink.format->record_end != nullptr && length > 0) run.sink.format->record_end(run.sink, length, false);
 }

@@ -4,9 +4,9 @@
 // predicted signal peptide as a signal_peptide feature whose Parent is the
 // CDS.
 //
-// No ##sequence-region lines: one must come before its record's features,
-// and a record's length is known only at its end. A circular record gets a
-// region feature with Is_circular=true after its proteins instead.
+// A record's length is known only at its end: its ##sequence-region line
+// comes after its features here, and the stream they go through
+// (gff3_order.h) puts it first and the features in start order.
 #include <cstdint>
 
 #include "record_format.h"
@@ -139,18 +139,27 @@ void write_gff3_record(RecordSink& sink, const ProteinRecord& record)
     end_record(sink);
 }
 
-// A region feature over the whole record, which GFF3 marks circular: the
-// features that cross its origin end past its length.
-void write_gff3_circular_record(RecordSink& sink, uint64_t length)
+// The record's ##sequence-region line (gff3_order.h puts it before the
+// record's features) and, for a circular record, a region feature over the
+// whole record, which GFF3 marks circular: the features that cross its
+// origin end past its length.
+void write_gff3_record_end(RecordSink& sink, uint64_t length, bool circular)
 {
-    char* end = put_escaped(ensure_room(sink), sink.record_name, SEQID_PLAIN);
-    end = put_literal(end, "\torfweigh\tregion\t1\t");
+    char* end = put_literal(ensure_room(sink), "##sequence-region ");
+    end = put_escaped(end, sink.record_name, SEQID_PLAIN);
+    end = put_literal(end, " 1 ");
     end = put_decimal(end, length);
-    end = put_literal(end, "\t.\t.\t.\tIs_circular=true\n");
+    *end++ = '\n';
+    if (circular) {
+        end = put_escaped(end, sink.record_name, SEQID_PLAIN);
+        end = put_literal(end, "\torfweigh\tregion\t1\t");
+        end = put_decimal(end, length);
+        end = put_literal(end, "\t.\t.\t.\tIs_circular=true\n");
+    }
     sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
     end_record(sink);
 }
 
 } // namespace
 
-const RecordFormat GFF3_RECORDS = {begin_gff3, write_gff3_record, write_gff3_circular_record};
+const RecordFormat GFF3_RECORDS = {begin_gff3, write_gff3_record, write_gff3_record_end};

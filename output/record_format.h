@@ -59,9 +59,11 @@ struct RecordFormat {
     // run was started (for formats that record it). May be null.
     void (*begin)(RecordSink& sink, const char* command_line);
     void (*write)(RecordSink& sink, const ProteinRecord& record);
-    // Says, after its proteins, that the record sink.record_name is circular
-    // and `length` bases long (for formats that can). May be null.
-    void (*circular_record)(RecordSink& sink, uint64_t length);
+    // Says that the record sink.record_name is `length` bases long, and
+    // whether it is circular (for formats that can): once per record, after
+    // its proteins; for records translated in a batch, before them, and only
+    // for those that may hold some. May be null.
+    void (*record_end)(RecordSink& sink, uint64_t length, bool circular);
 };
 
 extern const RecordFormat DIALOGUE_RECORDS; // "> frame / position (...)", the dialogue's file

@@ -11,8 +11,10 @@ ends at its record's end or at a gap; and the evidence of every protein
 (start codon, first start, start codons before it in its region, partial
 ends) is what the bases show, its region found by walking upstream in its
 frame to a stop codon of the genetic code, a gap or the end of a linear
-record; each CDS feature is followed by its signal_peptide, whose bases
-translate to the protein's first signal_end residues. The coding sequences
+record; the ##sequence-region lines come after the header, then each
+record's features by start (so that tabix indexes the bgzip output), and each CDS feature has its
+signal_peptide, whose bases translate to the protein's first signal_end
+residues. The coding sequences
 that --cds writes, on one thread and on two, are each protein's bases (any
 letter but A, C, G, T as N), named as the text records name the proteins, and
 Biopython translates them back to the proteins. Inputs hold N runs, IUPAC
@@ -20,7 +22,7 @@ letters, lowercase, U, CR LF and proteins that run off either end of their
 record.
 
 Usage: command_line_gff3_test.py ORFWEIGH_BINARY
-Needs Debian's python3-biopython and genometools (gt), hence /usr/bin/python3
+Needs Debian's python3-biopython, genometools (gt) and tabix, hence /usr/bin/python3
 rather than any other Python on PATH.
 """
 import os
@@ -306,9 +308,9 @@ class Formats(unittest.TestCase):
         self.assertRegex(gff3[1], r"^# orfweigh \d+\.\d+\.\d+; command line: orfweigh -q ")
         self.assertTrue(gff3[1].endswith(" -f gff3 " + path), gff3[1])
         self.assertEqual(gff3[-1], "")
-        lines = [line.split("\t") for line in gff3[2:-1]]
-        # After the proteins of each circular record, a region over it that
-        # says so.
+        lines = [line.split("\t") for line in gff3[2:-1] if not line.startswith("##sequence-region ")]
+        self.check_gff3_order(gff3[2:-1], records)
+        # A region over each circular record that says so.
         regions = [line for line in lines if line[2] == "region"]
         self.assertEqual(sorted((spelled(unquote(r[0])), int(r[4])) for r in regions),
                          sorted((name, len(records[name])) for name in circular if records[name]))
@@ -316,9 +318,14 @@ class Formats(unittest.TestCase):
             self.assertEqual(region[1:4] + region[5:], ["orfweigh", "region", "1", ".", ".", ".", "Is_circular=true"])
         features = [line for line in lines if line[2] != "region"]
         cds = [line for line in features if line[2] == "CDS"]
+        signals = {line[8]: line for line in features if line[2] == "signal_peptide"}
         self.assertEqual(len(cds), len(rows))
+        # The same proteins as the tsv rows, sorted by start within each
+        # record (rows come in the order their regions close).
+        order = {name: at for at, name in enumerate(dict.fromkeys(row["record"] for row in rows))}
+        by_start = sorted(rows, key=lambda row: (order[row["record"]], int(row["start"])))
         ids = set()
-        for at, (feature, row) in enumerate(zip(cds, rows)):
+        for feature, row in zip(cds, by_start):
             self.assertEqual(len(feature), 9, feature)
             seqid, source, kind, low, high, score, strand, phase, attributes = feature
             self.assertRegex(seqid, SEQID_PLAIN)
@@ -335,12 +342,11 @@ class Formats(unittest.TestCase):
             })
             self.assertEqual(spelled(unquote(pairs["ID"])), "%s:%s:%s" % (row["record"], row["strand"], start))
             ids.add(pairs["ID"])
-            # The signal peptide follows its CDS: the same strand, from the
-            # start codon on, its bases the protein's first residues.
+            # The signal peptide of each CDS: the same strand, from the start
+            # codon on, its bases the protein's first residues.
             signal_end = int(row["signal_end"])
             self.assertTrue(1 <= signal_end <= int(row["length"]), row)
-            self.assertIs(features[2 * at], feature)
-            signal = features[2 * at + 1]
+            signal = signals["Parent=" + pairs["ID"]]
             self.assertEqual(signal[:3] + signal[5:], [seqid, "orfweigh", "signal_peptide", ".", strand, ".",
                                                        "Parent=" + pairs["ID"]])
             signal_low, signal_high = int(signal[3]), int(signal[4])
@@ -357,6 +363,12 @@ class Formats(unittest.TestCase):
         with open(gff3_path, "w") as f:
             f.write(gff3_text)
         result = subprocess.run(["gt", "gff3validator", gff3_path], capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(result.stderr, b"", "no warnings")
+        # Genome browsers index it as it is.
+        with open(gff3_path + ".gz", "wb") as f:
+            subprocess.run(["bgzip", "-c", gff3_path], stdout=f, check=True)
+        result = subprocess.run(["tabix", "-f", "-p", "gff", gff3_path + ".gz"], capture_output=True)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         if typecheck:
             # With the Sequence Ontology loaded the types are checked too. The
@@ -386,6 +398,31 @@ class Formats(unittest.TestCase):
                                       row["window_start"]))
             self.assertEqual(protein, row["protein"])
         return rows, ends
+
+    def check_gff3_order(self, lines, records):
+        """After the header, a ##sequence-region line with its length for each
+        record that has features (tabix reads '#' lines only at the top), then
+        each record's features together, in the same order, by start, a region
+        feature first."""
+        regions = [line for line in lines if line.startswith("##sequence-region ")]
+        self.assertEqual(lines[:len(regions)], regions, "the region lines come first")
+        seqids = []
+        for line in regions:
+            seqid, first, last = line[len("##sequence-region "):].split(" ")
+            self.assertEqual([first, last], ["1", str(len(records[spelled(unquote(seqid))]))], line)
+            seqids.append(seqid)
+        seen, previous = [], None
+        for line in lines[len(regions):]:
+            self.assertFalse(line.startswith("#"), line)
+            fields = line.split("\t")
+            if not seen or fields[0] != seen[-1]:
+                self.assertNotIn(fields[0], seen, "a record's features come together")
+                seen.append(fields[0])
+                previous = (0, 0)
+            key = (int(fields[3]), 0 if fields[2] == "region" else 1)
+            self.assertLessEqual(previous, key, line)
+            previous = key
+        self.assertEqual(seqids, seen, "one region line per record with features, in their order")
 
     def check_coding_sequences(self, arguments, path, tsv, rows, records, circular, code):
         """--cds beside the tsv output, which stays as it was: one FASTA

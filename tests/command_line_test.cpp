@@ -239,11 +239,12 @@ const OptionCase OPTION_CASES[] = {
      false},
     {"CircularGff3", {"-f", "gff3", "-l", "1", "-w", "0", "--circular"}, RING,
      "##gff-version 3\n# orfweigh " ORFWEIGH_VERSION "; command line: orfweigh --plain -f gff3 -l 1 -w 0 --circular\n"
+     "##sequence-region ring 1 12\n"
+     "ring\torfweigh\tregion\t1\t12\t.\t.\t.\tIs_circular=true\n"
      "ring\torfweigh\tCDS\t7\t18\t376\t+\t0\tID=ring:+:7;length=4;window_start=3;start_codon=ATG;first_start=true;"
      "starts_before=0;partial=00;signal_end=3;core_length=1;core_hydrophobicity=3.80;tm_after=0;lipobox=false;"
      "score=18.4\n"
-     "ring\torfweigh\tsignal_peptide\t7\t15\t.\t+\t.\tParent=ring:+:7\n"
-     "ring\torfweigh\tregion\t1\t12\t.\t.\t.\tIs_circular=true\n",
+     "ring\torfweigh\tsignal_peptide\t7\t15\t.\t+\t.\tParent=ring:+:7\n",
      false},
     {"CircularUnknownRunsJoined", {"-f", "tsv", "-l", "1", "-w", "0", "--circular"}, RING_UNKNOWN_ENDS,
      TSV_HEADER + row("ring", '+', 12, 32, 3, 7, 449, 3, "MKXXXL*", "ATG", 0, "00"), false},

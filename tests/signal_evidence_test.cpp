@@ -69,7 +69,11 @@ Feature find_feature(const std::string& gff3, const std::string& id)
     if (cds == std::string::npos) return feature;
     const size_t end = gff3.find('\n', cds);
     feature.attributes = gff3.substr(cds + 1, end - cds - 1);
-    const std::string signal = gff3.substr(end + 1, gff3.find('\n', end + 1) - end - 1);
+    // Its signal peptide's line, wherever the start order puts it.
+    const size_t parent = gff3.find("\tParent=" + id + "\n");
+    if (parent == std::string::npos) return feature;
+    const size_t line = gff3.rfind('\n', parent) + 1;
+    const std::string signal = gff3.substr(line, gff3.find('\n', parent) - line);
     std::vector<std::string> columns;
     for (size_t at = 0; at <= signal.size();) {
         const size_t tab = std::min(signal.find('\t', at), signal.size());

@@ -27,14 +27,16 @@ from Bio.Seq import Seq
 name = sys.argv[1]
 gff3 = [line.rstrip("\n").split("\t") for line in open(name + ".gff3") if not line.startswith("#")]
 lengths = {line[0]: int(line[4]) for line in gff3 if line[2] == "region"}
-cds = [line for line in gff3 if line[2] == "CDS"]
+# The coding sequences come in the tsv's order; the GFF3 by start.
+cds = {unquote(line[8].split(";")[0][3:]): line for line in gff3 if line[2] == "CDS"}
 lines = [line.rstrip("\n").split("\t") for line in open(name + ".tsv")]
 rows = [dict(zip(lines[0], line)) for line in lines[1:]]
 sequences = list(SeqIO.parse(name + "_cds.fa", "fasta"))
 assert len(cds) == len(rows) == len(sequences) > 10, (len(cds), len(rows), len(sequences))
 codons, crossing = set(), 0
-for line, row, sequence in zip(cds, rows, sequences):
-    assert sequence.id == unquote(line[8].split(";")[0][3:]), (sequence.id, line)
+for row, sequence in zip(rows, sequences):
+    line = cds[sequence.id]
+    assert [line[3], line[4], line[6]] == [row["start"], row["end"], row["strand"]], (sequence.id, line, row)
     bases = str(sequence.seq)
     assert len(bases) == int(line[4]) - int(line[3]) + 1, line
     assert bases[:3] == row["start_codon"], (bases[:3], row)
@@ -49,9 +51,14 @@ assert (crossing > 0) == (name == "ring"), crossing
 PYTHON
 done
 
-# bedtools cuts the same bases from the linear GFF3, named otherwise and in
-# the genome's case and letters, where --cds writes A, C, G, T and N.
+# bedtools cuts the same bases from the linear GFF3 (in its order, named
+# otherwise and in the genome's case and letters, where --cds writes A, C, G,
+# T and N).
 awk -F '\t' '$3 == "CDS"' hits.gff3 | bedtools getfasta -s -fi genome.fa -bed stdin 2>/dev/null | grep -v '^>' |
-    tr -d '\n' | tr a-z A-Z | sed 's/[^ACGT]/N/g' >cut.txt
-grep -v '^>' hits_cds.fa | tr -d '\n' | cmp - cut.txt || fail "bedtools cuts other bases"
+    tr a-z A-Z | sed 's/[^ACGT]/N/g' | sort >cut.txt
+/usr/bin/python3 -c '
+import sys
+from Bio import SeqIO
+print("\n".join(sorted(str(r.seq) for r in SeqIO.parse("hits_cds.fa", "fasta"))))' | cmp - cut.txt ||
+    fail "bedtools cuts other bases"
 echo "coding sequences: ok"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Recipe "A gzip-compressed FASTA genome": the file is given as it is, each
-# record read on its own; a truncated or corrupt file ends with status 4 and
+# record read on its own, the GFF3 indexed by tabix as it is; a truncated or corrupt file ends with status 4 and
 # leaves an existing output as it was.
 source "$(dirname "$0")/common.sh" "$1"
 
@@ -26,6 +26,12 @@ expect_features_within genome.gff3 genome.fa
 for record in ecoli536_1 ecoli536_2 ecoli536_3 ecoli536_5; do
     grep -q "^$record	" genome.gff3 || fail "no features on $record"
 done
+# The README's index: bgzip and tabix take the GFF3 as it is, and a region
+# query gives that record's features.
+bgzip -c genome.gff3 >indexed.gff3.gz
+tabix -p gff indexed.gff3.gz || fail "tabix cannot index the GFF3"
+tabix indexed.gff3.gz ecoli536_2 | cmp - <(grep "^ecoli536_2	" genome.gff3) || fail "tabix gives other features"
+rm indexed.gff3.gz indexed.gff3.gz.tbi
 # The records of the text file are named after them too, one name per protein.
 [ "$(grep '^>' genome_proteins.txt | cut -d ' ' -f 1 | sort | uniq -d)" = "" ] || fail "two proteins share a name"
 [ "$(grep '^>' genome_proteins.txt | cut -d ' ' -f 1 | sed 's/^>//; s/:.*//' | sort -u | tr '\n' ' ')" = \
