@@ -127,15 +127,33 @@ char* put_codon(char* out, uint8_t short_code)
     return out;
 }
 
-char* put_partial(char* out, const ProteinRecord& record)
+namespace {
+
+// Which ends of the protein on its record may run on: bit 1 the lower
+// (left) end, bit 0 the higher (right) one. The N-terminus is the lower end
+// on the + strand, the higher on the -.
+unsigned open_ends(const ProteinRecord& record)
 {
-    // The N-terminus is the lower end on the + strand, the higher on the -.
     const bool forward = record.frame < 3;
     const bool lower_open = forward ? record.open_start : record.open_end;
     const bool higher_open = forward ? record.open_end : record.open_start;
-    *out++ = lower_open ? '1' : '0';
-    *out++ = higher_open ? '1' : '0';
+    return (lower_open ? 2u : 0u) | (higher_open ? 1u : 0u);
+}
+
+} // namespace
+
+char* put_partial(char* out, const ProteinRecord& record)
+{
+    const unsigned ends = open_ends(record);
+    *out++ = ends & 2 ? '1' : '0';
+    *out++ = ends & 1 ? '1' : '0';
     return out;
+}
+
+char* put_partial_word(char* out, const ProteinRecord& record)
+{
+    static const char* const WORDS[] = {"no", "right", "left", "both"};
+    return put_text(out, WORDS[open_ends(record)]);
 }
 
 char* put_first_start(char* out, const ProteinRecord& record)

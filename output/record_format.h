@@ -164,6 +164,10 @@ char* put_codon(char* out, uint8_t short_code);
 // codon bounds it.
 char* put_partial(char* out, const ProteinRecord& record);
 
+// The same as a word that no table reader takes for a number (tsv): "no",
+// "left" (10), "right" (01) or "both" (11).
+char* put_partial_word(char* out, const ProteinRecord& record);
+
 // Appends whether the protein begins at its region's first start codon:
 // "true", "false", or "unknown" when an end of the sequence (or an assembly
 // gap) opens its region, so that its first start may lie beyond.

@@ -48,7 +48,7 @@ void write_tsv_record(RecordSink& sink, const ProteinRecord& record)
     *end++ = '\t';
     end = put_decimal(end, record.starts_before);
     *end++ = '\t';
-    end = put_partial(end, record);
+    end = put_partial_word(end, record);
     *end++ = '\t';
     sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
     // The protein may be longer than the buffer: it goes in pieces.

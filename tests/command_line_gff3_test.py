@@ -42,6 +42,9 @@ CONTIGS = os.path.join(SOURCE_DIR, "examples", "contigs.fa")
 BINARY = None  # set from the command line
 
 EVIDENCE = ["start_codon", "first_start", "starts_before", "partial"]
+# tsv writes Prodigal's partial digits (GFF3's) as words no table reader
+# takes for a number.
+PARTIAL_WORDS = {"00": "no", "10": "left", "01": "right", "11": "both"}
 SIGNAL = ["signal_end", "core_length", "core_hydrophobicity", "tm_after", "lipobox", "score"]
 TSV_COLUMNS = (["record", "strand", "start", "end", "frame", "length", "weight", "window_start"] + EVIDENCE +
                ["protein"] + SIGNAL)
@@ -278,8 +281,9 @@ class Formats(unittest.TestCase):
             if "-x" in arguments:  # a start is written as M whatever it codes elsewhere
                 excluded = set(arguments[arguments.index("-x") + 1].replace(",", ""))
                 self.assertFalse(excluded & set(protein), row)
-            self.assertEqual({key: row[key] for key in EVIDENCE},
-                             evidence(bases, strand, low, high, protein, code, starts, gap, ring), row)
+            expected = evidence(bases, strand, low, high, protein, code, starts, gap, ring)
+            self.assertEqual({key: row[key] for key in EVIDENCE}, dict(expected, partial=PARTIAL_WORDS[expected["partial"]]),
+                             row)
             start = low if strand == "+" else high
             start = start - n if start > n else start
             self.assertEqual(int(row["frame"]), (start - 1) % 3 + 1 if strand == "+" else start % 3 + 4, row)
@@ -339,6 +343,7 @@ class Formats(unittest.TestCase):
                 "length": row["length"],
                 "window_start": row["window_start"],
                 **{key: row[key] for key in EVIDENCE + SIGNAL},
+                "partial": {word: digits for digits, word in PARTIAL_WORDS.items()}[row["partial"]],
             })
             self.assertEqual(spelled(unquote(pairs["ID"])), "%s:%s:%s" % (row["record"], row["strand"], start))
             ids.add(pairs["ID"])

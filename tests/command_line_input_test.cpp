@@ -31,9 +31,9 @@ const std::string RECORDS[][2] = {
     {"two", "CCCATGAAACTGCTG"},
     {"three", "TTACAGTTTCAT"},
 };
-const std::string ROWS = "one\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"
-                         "two\t+\t4\t15\t1\t4\t808\t3\tATG\ttrue\t0\t11\tMKLL\n"
-                         "three\t-\t1\t12\t4\t4\t376\t3\tATG\ttrue\t0\t01\tMKL*\n";
+const std::string ROWS = "one\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\n"
+                         "two\t+\t4\t15\t1\t4\t808\t3\tATG\ttrue\t0\tboth\tMKLL\n"
+                         "three\t-\t1\t12\t4\t4\t376\t3\tATG\ttrue\t0\tright\tMKL*\n";
 
 // The records as FASTA: `line_end` after every line, `width` bases a line,
 // `between` after each record, and `final_line_end` false to leave the last
@@ -100,7 +100,7 @@ std::vector<InputCase> input_cases()
         {"CommentLines", ";ATGAAACTGTAA comment\n;\n\n;ATG\r\n" + plain, {"in.fa"}, ROWS},
         {"ByteOrderMarkThenComment", "\xef\xbb\xbf;ATGAAACTG\n" + plain, {"in.fa"}, ROWS},
         {"CommentThenPlainSequence", ";name ATG\n" + RECORDS[0][1] + "\n", {"in.fa"},
-         "in\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
+         "in\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\n"},
         {"NoFinalLineEnd", fasta("\n", 60, "", false), {"in.fa"}, ROWS},
         {"BlankLinesBetweenRecords", "\n\n" + fasta("\n", 60, "\n\n"), {"in.fa"}, ROWS},
         {"OneBaseALine", fasta("\n", 1), {"in.fa"}, ROWS},
@@ -121,18 +121,18 @@ std::vector<InputCase> input_cases()
         {"Zstd", through(scratch.path, "zstd -q -c", plain), {"in.fa"}, ROWS},
         // A plain sequence is one record named after its file, without its
         // sequence extension.
-        {"PlainSequence", "\n" + RECORDS[0][1] + "\n", {"in.fa"}, "in\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
-        {"PlainSequenceOnStandardInput", "", {}, "stdin\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n", RECORDS[0][1]},
+        {"PlainSequence", "\n" + RECORDS[0][1] + "\n", {"in.fa"}, "in\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\n"},
+        {"PlainSequenceOnStandardInput", "", {}, "stdin\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\n", RECORDS[0][1]},
         // A name seen before in the run is made unique, and said so once.
         {"SeveralFilesInOrder", plain, {"in.fa", "-", "in.fa"},
-         ROWS + "stdin\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n" + replaced(replaced(replaced(ROWS, "one", "one_2"), "two", "two_2"), "three", "three_2"),
+         ROWS + "stdin\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\n" + replaced(replaced(replaced(ROWS, "one", "one_2"), "two", "two_2"), "three", "three_2"),
          RECORDS[0][1],
          "orfweigh: in.fa: record name 'one' was seen before in this run; its proteins are identified as 'one_2' "
          "(later repeated names are made unique the same way)\n"},
         {"RepeatedNamesInOneFile", ">a\nATGAAACTGTAA\n>a\nATGAAACTGTAA\n>a_2\nATGAAACTGTAA\n>a\nATGAAACTGTAA\n",
          {"in.fa"},
-         "a\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\na_2\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"
-         "a_2_2\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\na_3\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n",
+         "a\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\na_2\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\n"
+         "a_2_2\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\na_3\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\n",
          "",
          "orfweigh: in.fa: record name 'a' was seen before in this run; its proteins are identified as 'a_2' "
          "(later repeated names are made unique the same way)\n"},
@@ -141,13 +141,13 @@ std::vector<InputCase> input_cases()
          ">n_in_codon\nATGAAANTGTAA\n>n_in_m\nANGAAACTGTAA\n>n_in_k\nATGNAACTGTAA\n>r_in_k\nATGRAACTGTAA\n"
          ">r_in_stop\nATGAAACTGTARCTGTAA\n>run_of_n\nNNNNNNNNNNATGAAACTGTAANNNNN\n",
          {"in.fa"},
-         "n_in_codon\t+\t1\t12\t1\t4\t0\t3\tATG\ttrue\t0\t10\tMKX*\n"
-         "r_in_stop\t+\t1\t18\t1\t6\t773\t3\tATG\ttrue\t0\t10\tMKLXL*\n" // L 376 + X 0 + L 397
-         "run_of_n\t+\t11\t22\t2\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n"},
+         "n_in_codon\t+\t1\t12\t1\t4\t0\t3\tATG\ttrue\t0\tleft\tMKX*\n"
+         "r_in_stop\t+\t1\t18\t1\t6\t773\t3\tATG\ttrue\t0\tleft\tMKLXL*\n" // L 376 + X 0 + L 397
+         "run_of_n\t+\t11\t22\t2\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\n"},
         // DNA masked with X, or rich in ambiguity codes (EMBOSS's ambignuc.fasta),
         // is DNA: only letters that no nucleotide code uses make protein.
         {"MaskedWithX", ">masked\n" + std::string(3000, 'X') + "ATGAAACTGTAA\n" + plain, {"in.fa"},
-         "masked\t+\t3001\t3012\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n" + ROWS},
+         "masked\t+\t3001\t3012\t1\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\n" + ROWS},
         {"MaskedWithLowercaseX", ">masked\n" + std::string(1000, 'x') + "\n" + plain, {"in.fa"}, ROWS},
         {"AmbiguityCodes", ">AMBIGNUC\nABCDGHKMNRSTUVWY\nabcdghkmnrstuvwy\n" + plain, {"in.fa"}, ROWS},
         {"AmbiguityCodesOnly", ">iupac\n" + std::string(1200, 'R') + "\n>y\nYKMSWBDHVY\n" + plain, {"in.fa"}, ROWS},
@@ -239,7 +239,7 @@ TEST(CommandLine, ControlBytesInAFileNameKeepEveryFormatsLayout)
     const std::string name = "a\tb c\nd.txt";
     write_file(directory.path / name, RECORDS[0][1] + "\n");
     const std::vector<std::pair<std::string, std::string>> formats = {
-        {"tsv", TSV_HEADER + evidence_model::with_evidence("a_b_c_d.txt\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\t10\tMKL*\n")},
+        {"tsv", TSV_HEADER + evidence_model::with_evidence("a_b_c_d.txt\t+\t1\t12\t1\t4\t376\t3\tATG\ttrue\t0\tleft\tMKL*\n")},
         {"text", ">a_b_c_d.txt:+:1 1 / 1 (4 amino acids long, weight 376, from position 3)\nMKL*\n\n"},
     };
     for (const auto& [format, expected] : formats) {

@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ const std::string TSV_HEADER = "record\tstrand\tstart\tend\tframe\tlength\tweigh
 
 // The evidence defaults to what every protein of the fixture has: an ATG, the
 // first start of a region that the record's start opens and a stop closes.
+// `partial` is given as GFF3 writes it, Prodigal's two digits; tsv writes a
+// word for them.
 // The signal peptide's evidence comes from the plain model.
+const std::map<std::string, std::string> PARTIAL_WORDS = {{"00", "no"}, {"10", "left"}, {"01", "right"}, {"11", "both"}};
+
 std::string row(const std::string& record, char strand, uint64_t start, uint64_t end, int frame, uint32_t length,
                 uint32_t weight, uint32_t window, const std::string& protein, const std::string& codon = "ATG",
                 uint32_t starts_before = 0, const std::string& partial = "10", int table = 0)
@@ -41,7 +46,7 @@ std::string row(const std::string& record, char strand, uint64_t start, uint64_t
     return record + '\t' + strand + '\t' + std::to_string(start) + '\t' + std::to_string(end) + '\t' +
            std::to_string(frame) + '\t' + std::to_string(length) + '\t' + std::to_string(weight) + '\t' +
            std::to_string(window) + '\t' + codon + '\t' + first + '\t' + std::to_string(starts_before) + '\t' +
-           partial + '\t' + protein + evidence_model::tsv_columns(protein, window, table, weight, first == "true") +
+           PARTIAL_WORDS.at(partial) + '\t' + protein + evidence_model::tsv_columns(protein, window, table, weight, first == "true") +
            '\n';
 }
 

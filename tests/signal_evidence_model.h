@@ -161,7 +161,10 @@ inline std::string with_evidence(const std::string& rows, int table = 0)
             if (tab == std::string::npos) break;
             from = tab + 1;
         }
-        const bool open_start = fields[11][fields[1] == "+" ? 0 : 1] == '1';
+        // The partial word: which ends on the record may run on.
+        const bool lower_open = fields[11] == "left" || fields[11] == "both";
+        const bool higher_open = fields[11] == "right" || fields[11] == "both";
+        const bool open_start = fields[1] == "+" ? lower_open : higher_open;
         if (fields[9] == "true" && open_start) fields[9] = "unknown";
         std::string joined;
         for (const std::string& field : fields) joined += (joined.empty() ? "" : "\t") + field;
