@@ -3,8 +3,9 @@
 command line run directly.
 
   workflows_test.py ORFWEIGH_BINARY cwltool
-      Both descriptions pass cwltool --validate without a warning. Every input
-      of workflows/orfweigh.cwl is set by some case of a table, and each case
+      Both descriptions pass cwltool --validate without a warning. Every
+      option of --help but -q, -h and -V is given by workflows/orfweigh.cwl,
+      every input of it is set by some case of a table, and each case
       run by cwltool writes the files that the command line writes with the
       matching options, named after the first input (or the name input), with
       the same bytes; only the gff3 comment line that records the command
@@ -24,6 +25,7 @@ with cwltool, hence /usr/bin/python3.
 import gzip
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -151,12 +153,21 @@ class Cwltool(Scratch):
                 self.assertIn("is valid CWL", run.stdout + run.stderr)
                 self.assertNotIn("WARNING", run.stdout + run.stderr)
 
-    def test_every_input_is_set_by_a_case(self):
+    def test_every_option_is_an_input_set_by_a_case(self):
         from ruamel.yaml import YAML
         with open(TOOL) as tool:
-            inputs = set(YAML(typ="safe").load(tool)["inputs"])
+            tool = YAML(typ="safe").load(tool)
         used = {"sequences"}.union(*(job for _, job, _, _, _ in CASES))
-        self.assertEqual(used, inputs)
+        self.assertEqual(used, set(tool["inputs"]))
+        # The options of --help, less those that concern the terminal only,
+        # each given by the tool's arguments or an input's binding.
+        help_text = subprocess.run([BINARY, "--help"], capture_output=True, text=True, check=True).stdout
+        options = set(re.findall(r"^ +(?:-\w, )?(--[a-z-]+)", help_text, re.M)) - {"--quiet", "--help", "--version"}
+        bindings = [binding for binding in tool["arguments"]] + [
+            value.get("inputBinding", {}) for value in tool["inputs"].values()]
+        given = {binding["prefix"].rstrip("=") for binding in bindings if "prefix" in binding}
+        given |= {"--" + symbol for symbol in tool["inputs"]["topology"]["type"][1]["symbols"]}
+        self.assertEqual(given, options)
 
     def test_runs_write_what_the_command_line_writes(self):
         statuses = set()
