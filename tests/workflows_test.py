@@ -19,7 +19,8 @@ command line run directly.
 Exits with 77, which CTest counts as skipped, when cwltool or toil-cwl-runner
 is missing (tests/deps installs both). The binary under test is first on PATH
 as `orfweigh`; HOME and TMPDIR point into a scratch folder; no container is
-used, so nothing is pulled. Needs Debian's python3-ruamel.yaml, which comes
+used, so nothing is pulled; nor is the cloud's metadata address asked for
+credentials, which Toil's AWS libraries do when they load. Needs Debian's python3-ruamel.yaml, which comes
 with cwltool, hence /usr/bin/python3.
 """
 import gzip
@@ -101,7 +102,10 @@ class Scratch(unittest.TestCase):
         home = os.path.join(self.work, "home")
         self.env = dict(os.environ, PATH=os.path.join(self.work, "bin") + os.pathsep + os.environ["PATH"],
                         HOME=home, TMPDIR=os.path.join(self.work, "tmp"),
-                        XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_CONFIG_HOME=os.path.join(home, ".config"))
+                        XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        # Toil loads its AWS job store, whose boto3 client would
+                        # ask the cloud's instance metadata address for credentials.
+                        AWS_EC2_METADATA_DISABLED="true")
         self.inputs = os.path.join(self.work, "inputs")
         write_inputs(self.inputs)
 
