@@ -19,7 +19,7 @@ requirements:
       - |
         // The output's name without its extension: the given name, or the
         // first sequence file's without a compression and then a sequence
-        // extension, as orfweigh names a plain sequence's record.
+        // extension, as orfweigh names a plain sequence's record (.txt too).
         function stem(inputs) {
           if (inputs.name) return inputs.name;
           return inputs.sequences[0].basename.replace(/\.(gz|bgz|bz2|xz|zst|zstd)$/i, "")
@@ -27,8 +27,9 @@ requirements:
         }
         var extension = {text: ".txt", tsv: ".tsv", gff3: ".gff3"};
   ResourceRequirement:
-    # The program's own threads, -j; memory stays under 12 + 26 MiB a thread,
-    # and 3 + 10 more with the coding sequences, besides the record names.
+    # The cores are the program's threads, -j. Its memory stays under 12 MiB
+    # and 26 more a thread, with the coding sequences 3 and 10 a thread more;
+    # the rest leaves room for the table of record names.
     coresMin: $(inputs.threads)
     coresMax: $(inputs.threads)
     ramMin: $(64 + 40 * inputs.threads)
@@ -52,7 +53,8 @@ inputs:
     type: File[]
     doc: DNA, FASTA or plain sequence, compressed or not; read in turn into one output.
     inputBinding: {position: 10}
-  # A protein input kind would go here, beside sequences.
+  # An input that says what kind of sequence the files hold belongs here
+  # once the command line has such an option.
   format:
     type:
       type: enum
