@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "decoders.h"
+
 // A bgzip member's largest size, and the most it inflates to.
 constexpr size_t BGZF_MEMBER_MAX = 1 << 16;
 
@@ -30,7 +32,6 @@ enum GzipInflater { INFLATE_FASTEST, INFLATE_ZLIB };
 
 struct ByteSource {
     static constexpr size_t INPUT_SIZE = 1 << 16;
-    static constexpr size_t DECODER_SIZE = 96 << 10; // ISA-L's inflate state is the largest, 85 KiB
     FILE* file;
     ByteFormat format;
     bool use_isal;
@@ -56,10 +57,9 @@ struct ByteSource {
     const char* error;   // nullptr while reading goes well
     char error_text[160];
     uint8_t input[INPUT_SIZE];
-    // The decompressor's state (z_stream, ISA-L's inflate_state, bz_stream,
-    // lzma_stream or a ZSTD_DCtx pointer), kept here so that this header
-    // needs none of their headers.
-    alignas(16) unsigned char decoder[DECODER_SIZE];
+    // The decompressor's state (decoders.h), kept here so that this header
+    // needs none of the libraries' headers.
+    alignas(16) unsigned char decoder[DECODER_STATE_SIZE];
 };
 
 // Starts reading `file` (already open: standard input, a pipe, a regular
@@ -80,48 +80,9 @@ bool byte_source_compressed(const ByteSource& source);
 // Frees what the decompressor allocated; the FILE* stays open.
 void close_byte_source(ByteSource& source);
 
-// bgzip members can be inflated apart from each other, on any thread: the
-// size of each is in its header.
-enum MemberRead {
-    MEMBER_WHOLE, // a whole member
-    MEMBER_CUT,   // the file ended (or failed) within the member
-    MEMBER_NONE,  // the next bytes begin no member written by bgzip, or there are none: nothing taken
-};
-
-// Takes the next member of a bgzip file from the file into raw[0 ..
-// BGZF_MEMBER_MAX), unread: *size gets its size in bytes and, for a whole
-// member, *inflated_size the size its trailer gives. From the first call on
-// read_bytes() may not be called until resume_decoding() has been.
-MemberRead read_bgzf_member(ByteSource& source, uint8_t* raw, size_t* size, uint32_t* inflated_size);
-
-// Hands the file back to read_bytes() after members taken with
-// read_bgzf_member(), as if it had decoded them itself: `after_member` when
-// it resumes after a member that gave `last_output` bytes (else it begins the
-// file's first member). `replay` first gives back the `replay_size` bytes of
-// members taken that it is to decode itself, copying up to `count` of them
-// `into` at each call; `spare` (INPUT_SIZE bytes) keeps meanwhile the bytes
-// read from the file but not yet taken. The decoder then reads the file in
-// the same blocks as if it had read every byte itself, so that it finds
-// damage at the same place.
-void resume_decoding(ByteSource& source, bool after_member, uint32_t last_output,
-                     size_t (*replay)(void* context, uint8_t* into, size_t count), void* replay_context,
-                     uint64_t replay_size, uint8_t* spare);
-
-// Inflates one gzip member whole, on whichever thread has it: its own
-// decoder state, set up by start_member_inflater() and freed by
-// end_member_inflater().
-struct MemberInflater {
-    bool use_isal;
-    bool ready;
-    alignas(16) unsigned char decoder[ByteSource::DECODER_SIZE];
-};
-
-bool start_member_inflater(MemberInflater& inflater, GzipInflater kind = INFLATE_FASTEST);
-
-void end_member_inflater(MemberInflater& inflater);
-
-// Inflates the gzip member raw[0 .. size) into out[0 .. out_size). True when
-// it ends exactly at the end of `raw`, gives exactly out_size bytes and its
-// checksum and length agree; otherwise the decoder reading the file decides
-// what the member holds and what is wrong with it.
-bool inflate_member(MemberInflater& inflater, const uint8_t* raw, size_t size, uint8_t* out, size_t out_size);
+// For the bgzip member reader (bgzf_members.h), which takes bytes from the
+// same input block: reads the next block once the last is used up (setting
+// at_eof at the end of the file), and makes at least `count` unread bytes lie
+// together in the block unless the file ends first (false then).
+void fill_input(ByteSource& source);
+bool look_ahead(ByteSource& source, size_t count);

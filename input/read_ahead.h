@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "byte_source.h"
+#include "bgzf_members.h"
 
 enum Decompression {
     DECOMPRESS_AHEAD,  // on a thread of its own, when one can be started
