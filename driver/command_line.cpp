@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../output/cds_records.h"
+#include "../output/protein_records.h"
 #include "../output/record_format.h"
 #include "../output/write_behind.h"
 #include "../translate/genetic_code.h"
@@ -24,6 +25,7 @@
 #include "options.h"
 #include "parallel_run.h"
 #include "progress.h"
+#include "protein_input.h"
 #include "record_batch.h"
 #include "record_names.h"
 #include "record_translation.h"
@@ -337,6 +339,20 @@ void print_summary(const RunSettings& settings, const CommandLineOptions& option
             TABLE_NAMES[settings.table_index], settings.min_weight, core, starts, options.genetic_code);
 }
 
+// The summary of a run of protein input: no strands, codons or circles.
+void print_protein_summary(const RunSettings& settings, const InputFiles& input, uint64_t proteins, double seconds)
+{
+    char core[32] = "";
+    if (settings.core_max != UINT32_MAX)
+        snprintf(core, sizeof core, ", core %u-%u", settings.core_min, settings.core_max);
+    else if (settings.core_min > 0)
+        snprintf(core, sizeof core, ", core %u or more", settings.core_min);
+    fprintf(stderr, "orfweigh: %llu protein record%s, %llu residues, %llu protein%s written in %.2f s; table %s, weight %u%s\n",
+            static_cast<unsigned long long>(input.records), input.records == 1 ? "" : "s",
+            static_cast<unsigned long long>(input.bases_done), static_cast<unsigned long long>(proteins),
+            proteins == 1 ? "" : "s", seconds, TABLE_NAMES[settings.table_index], settings.min_weight, core);
+}
+
 } // namespace
 
 int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
@@ -360,13 +376,39 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     // A closed pipe on standard output (| head) ends the run quietly.
     signal(SIGPIPE, SIG_DFL);
 
+    char standard_input[] = "-";
+    char* const default_files[] = {standard_input};
+    char* const* files = options.file_count > 0 ? options.files : default_files;
+    const int file_count = options.file_count > 0 ? options.file_count : 1;
+
+    // The input is read up to its first record before anything is written,
+    // so that options that mean nothing for its kind are refused first.
+    Progress progress;
+    start_progress(progress, options.quiet);
+    RecordNames names;
+    std::unique_ptr<InputFiles> input(new (std::nothrow) InputFiles);
+    if (input == nullptr) {
+        fprintf(stderr, "orfweigh: %s\n", strerror(ENOMEM));
+        return STATUS_IO_ERROR;
+    }
+    start_input(*input, settings, names, progress, files, file_count);
+    // As the threads' pipeline reads it, when it may.
+    input->decompression = options.threads > 1 ? DECOMPRESS_SHARED : DECOMPRESS_AHEAD;
+    const SequenceKind kind = settings.sequence_kind == KIND_AUTO ? judge_input_kind(*input)
+                                                                   : static_cast<SequenceKind>(settings.sequence_kind);
+    if (kind == KIND_PROTEIN && options.dna_only_option != 0) {
+        clear_progress(progress);
+        stop_input(*input);
+        return refuse_for_proteins(options.dna_only_option, input_file(*input));
+    }
+
     char residues[64];
     genetic_code_residues(options.genetic_code, residues);
     fill_codon_pairs(residues, options.start_codons, run.translation.codon_pairs);
     derive_codon_meaning(run.translation);
     run.translation.true_positions = true;
     run.translation.open_regions_wait = true;
-    run.sink.format = options.format;
+    run.sink.format = kind == KIND_PROTEIN ? protein_format_of(options.format) : options.format;
     run.sink.output_error = 0;
     run.sink.gather_records = true;
     run.sink.proteins_written = 0;
@@ -374,8 +416,10 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     run.sink.ring_length = 0;
 
     Output output, cds;
-    if (int status = open_output(options.output_path, options.threads <= 1, 0, output); status != STATUS_NORMAL)
+    if (int status = open_output(options.output_path, options.threads <= 1, 0, output); status != STATUS_NORMAL) {
+        stop_input(*input);
         return status;
+    }
     run.sink.output = output.stream;
     // The bases each protein's coding sequence is cut from.
     std::unique_ptr<BaseHistory> history;
@@ -383,7 +427,10 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
         history.reset(new (std::nothrow) BaseHistory);
         const int status = history == nullptr ? report_open_error(options.cds_path, ENOMEM)
                                               : open_output(options.cds_path, false, 1, cds);
-        if (status != STATUS_NORMAL) return replace_output(output, close_output(output, run.sink, status));
+        if (status != STATUS_NORMAL) {
+            stop_input(*input);
+            return replace_output(output, close_output(output, run.sink, status));
+        }
         run.cds = RecordSink{};
         run.cds.output = cds.stream;
         run.cds.gather_records = true;
@@ -392,31 +439,24 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     }
     if (run.sink.format->begin != nullptr) run.sink.format->begin(run.sink, joined_arguments(argc, argv, options).c_str());
 
-    char standard_input[] = "-";
-    char* const default_files[] = {standard_input};
-    char* const* files = options.file_count > 0 ? options.files : default_files;
-    const int file_count = options.file_count > 0 ? options.file_count : 1;
-
-    Progress progress;
-    start_progress(progress, options.quiet);
-    RecordNames names;
-    std::unique_ptr<InputFiles> input(new (std::nothrow) InputFiles);
-    if (input == nullptr) {
-        fprintf(stderr, "orfweigh: %s\n", strerror(ENOMEM));
-        return finish_outputs(output, cds, run, STATUS_IO_ERROR);
-    }
-    start_input(*input, settings, names, progress, files, file_count);
-    // Several threads where asked for and to be had; else one.
-    int status = options.threads > 1 && !sink_failed(run.sink)
-                     ? read_files_in_parallel(settings, run, *input, options.threads)
-                     : -1;
+    // Several threads where asked for and to be had; else one. Proteins are
+    // read on one.
+    int status = -1;
+    if (kind == KIND_PROTEIN && !sink_failed(run.sink))
+        status = read_protein_inputs(settings, run, *input);
+    else if (options.threads > 1 && !sink_failed(run.sink))
+        status = read_files_in_parallel(settings, run, *input, options.threads);
     if (status < 0 && !sink_failed(run.sink)) status = read_inputs(settings, run, *input);
     if (status < 0) status = STATUS_NORMAL;
     clear_progress(progress);
     if (status == STATUS_NORMAL && run.long_regions > 0) status = STATUS_OVERFLOW;
     status = finish_outputs(output, cds, run, status);
-    if (!options.quiet && (status == STATUS_NORMAL || status == STATUS_OVERFLOW))
-        print_summary(settings, options, *input, run.sink.proteins_written, progress_seconds(progress));
+    if (!options.quiet && (status == STATUS_NORMAL || status == STATUS_OVERFLOW)) {
+        if (kind == KIND_PROTEIN)
+            print_protein_summary(settings, *input, run.sink.proteins_written, progress_seconds(progress));
+        else
+            print_summary(settings, options, *input, run.sink.proteins_written, progress_seconds(progress));
+    }
     return status;
 }
 
