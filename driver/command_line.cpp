@@ -376,12 +376,42 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     // A closed pipe on standard output (| head) ends the run quietly.
     signal(SIGPIPE, SIG_DFL);
 
+    char residues[64];
+    genetic_code_residues(options.genetic_code, residues);
+    fill_codon_pairs(residues, options.start_codons, run.translation.codon_pairs);
+    derive_codon_meaning(run.translation);
+    run.translation.true_positions = true;
+    run.translation.open_regions_wait = true;
+    run.sink.format = options.format;
+    run.sink.output_error = 0;
+    run.sink.gather_records = true;
+    run.sink.proteins_written = 0;
+    run.long_regions = 0;
+    run.sink.ring_length = 0;
+
+    Output output, cds;
+    if (int status = open_output(options.output_path, options.threads <= 1, 0, output); status != STATUS_NORMAL)
+        return status;
+    run.sink.output = output.stream;
+    // The bases each protein's coding sequence is cut from.
+    std::unique_ptr<BaseHistory> history;
+    if (options.cds_path != nullptr) {
+        history.reset(new (std::nothrow) BaseHistory);
+        const int status = history == nullptr ? report_open_error(options.cds_path, ENOMEM)
+                                              : open_output(options.cds_path, false, 1, cds);
+        if (status != STATUS_NORMAL) return replace_output(output, close_output(output, run.sink, status));
+        run.cds = RecordSink{};
+        run.cds.output = cds.stream;
+        run.cds.gather_records = true;
+        run.sink.cds = &run.cds;
+        run.sink.history = history.get();
+    }
     char standard_input[] = "-";
     char* const default_files[] = {standard_input};
     char* const* files = options.file_count > 0 ? options.files : default_files;
     const int file_count = options.file_count > 0 ? options.file_count : 1;
 
-    // The input is read up to its first record before anything is written,
+    // The input is read up to its first record before a record is written,
     // so that options that mean nothing for its kind are refused first.
     Progress progress;
     start_progress(progress, options.quiet);
@@ -389,7 +419,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     std::unique_ptr<InputFiles> input(new (std::nothrow) InputFiles);
     if (input == nullptr) {
         fprintf(stderr, "orfweigh: %s\n", strerror(ENOMEM));
-        return STATUS_IO_ERROR;
+        return finish_outputs(output, cds, run, STATUS_IO_ERROR);
     }
     start_input(*input, settings, names, progress, files, file_count);
     // As the threads' pipeline reads it, when it may.
@@ -399,44 +429,10 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     if (kind == KIND_PROTEIN && options.dna_only_option != 0) {
         clear_progress(progress);
         stop_input(*input);
-        return refuse_for_proteins(options.dna_only_option, input_file(*input));
+        return finish_outputs(output, cds, run, refuse_for_proteins(options.dna_only_option, input_file(*input)));
     }
-
-    char residues[64];
-    genetic_code_residues(options.genetic_code, residues);
-    fill_codon_pairs(residues, options.start_codons, run.translation.codon_pairs);
-    derive_codon_meaning(run.translation);
-    run.translation.true_positions = true;
-    run.translation.open_regions_wait = true;
     run.sink.format = kind == KIND_PROTEIN ? protein_format_of(options.format) : options.format;
-    run.sink.output_error = 0;
-    run.sink.gather_records = true;
-    run.sink.proteins_written = 0;
-    run.long_regions = 0;
-    run.sink.ring_length = 0;
 
-    Output output, cds;
-    if (int status = open_output(options.output_path, options.threads <= 1, 0, output); status != STATUS_NORMAL) {
-        stop_input(*input);
-        return status;
-    }
-    run.sink.output = output.stream;
-    // The bases each protein's coding sequence is cut from.
-    std::unique_ptr<BaseHistory> history;
-    if (options.cds_path != nullptr) {
-        history.reset(new (std::nothrow) BaseHistory);
-        const int status = history == nullptr ? report_open_error(options.cds_path, ENOMEM)
-                                              : open_output(options.cds_path, false, 1, cds);
-        if (status != STATUS_NORMAL) {
-            stop_input(*input);
-            return replace_output(output, close_output(output, run.sink, status));
-        }
-        run.cds = RecordSink{};
-        run.cds.output = cds.stream;
-        run.cds.gather_records = true;
-        run.sink.cds = &run.cds;
-        run.sink.history = history.get();
-    }
     if (run.sink.format->begin != nullptr) run.sink.format->begin(run.sink, joined_arguments(argc, argv, options).c_str());
 
     // Several threads where asked for and to be had; else one. Proteins are
