@@ -50,10 +50,12 @@ void add_residues(ProteinBuffer& protein, Run& run, const char* letters, size_t 
 }
 
 // The record has ended: its protein is scanned, as one region that its
-// first residue opens. A protein that does not begin with M may have lost
-// its start (a fragment, or a gene caller's partial gene), as a DNA region
-// opened by the sequence's end may: none of its starts is known to be the
-// first.
+// first residue opens and a '*' ends, the record's own or one put at its
+// end (a protein's end is its C-terminus, as a stop codon's is: lengths and
+// scores do not depend on whether the file writes the '*'). A protein that
+// does not begin with M may have lost its start (a fragment, or a gene
+// caller's partial gene), as a DNA region opened by the sequence's end may:
+// none of its starts is known to be the first.
 void finish_protein(ProteinBuffer& protein, const RunSettings& settings, Run& run, const InputFiles& input)
 {
     if (!protein.open) return;
@@ -65,6 +67,7 @@ void finish_protein(ProteinBuffer& protein, const RunSettings& settings, Run& ru
         return;
     }
     if (protein.length == 0) return;
+    if (!protein.stopped) protein.residues[protein.length++] = '*'; // LONG_REGION_CAPACITY has room for it
     scan_region(settings, run.selection, 0, 0, protein.residues, protein.length, protein.residues[0] != 'M');
 }
 

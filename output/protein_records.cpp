@@ -7,18 +7,20 @@
 namespace {
 
 // Where a hit lies on its protein, in residues: its M, and the protein's
-// last residue (the region starts at the record's first residue).
+// last residue, before the '*' that ends it (the region starts at the
+// record's first residue).
 struct ResiduePlace {
     uint64_t m, last;
 };
 
 ResiduePlace residues_of(const ProteinRecord& record)
 {
-    return ResiduePlace{uint64_t{record.m_offset} + 1, uint64_t{record.m_offset} + record.length};
+    const uint32_t stop = record.protein[record.length - 1] == '*' ? 1 : 0;
+    return ResiduePlace{uint64_t{record.m_offset} + 1, uint64_t{record.m_offset} + record.length - stop};
 }
 
-// A protein's C-terminus is its record's end, '*' or not: only the
-// N-terminus may be open (a record that does not begin with M).
+// A protein's C-terminus is its record's end: only the N-terminus may be
+// open (a record that does not begin with M).
 char* put_protein_partial(char* out, const ProteinRecord& record)
 {
     return record.open_start ? put_literal(out, "10") : put_literal(out, "00");
@@ -84,9 +86,8 @@ void write_protein_tsv(RecordSink& sink, const ProteinRecord& record)
 uint64_t signal_last(const ProteinRecord& record, const ResiduePlace& place)
 {
     if (record.evidence.known && record.evidence.signal_end > 0) return place.m + record.evidence.signal_end - 1;
-    const uint32_t stop = record.protein[record.length - 1] == '*' ? 1 : 0;
     const uint64_t window_last = place.m + record.window_start + WINDOW_LENGTH - 1;
-    return window_last < place.last - stop ? window_last : place.last - stop;
+    return window_last < place.last ? window_last : place.last;
 }
 
 // "##sequence-region ID 1 LENGTH", then the hit's signal_peptide feature,

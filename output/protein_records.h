@@ -1,7 +1,8 @@
-// The formats of protein input: each protein record is one region, and a
-// hit is placed on it in residues (1-based, the record's first residue
-// being 1, a final '*' counting as one). Frame, strand and start codon mean
-// nothing there: text leaves them out, tsv writes '.' in their columns.
+// The formats of protein input: each protein record is one region, ended
+// by a '*' (its own, or one put at its end), and a hit is placed on it in
+// residues: 1-based, the record's first residue being 1, the '*' no
+// residue. Frame, strand and start codon mean nothing there: text leaves
+// them out, tsv writes '.' in their columns.
 #pragma once
 
 #include "record_format.h"
