@@ -432,6 +432,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
         return finish_outputs(output, cds, run, refuse_for_proteins(options.dna_only_option, input_file(*input)));
     }
     run.sink.format = kind == KIND_PROTEIN ? protein_format_of(options.format) : options.format;
+    if (kind == KIND_PROTEIN) progress.unit = "residues";
 
     if (run.sink.format->begin != nullptr) run.sink.format->begin(run.sink, joined_arguments(argc, argv, options).c_str());
 
