@@ -358,9 +358,10 @@ SequenceKind judge_kind_ahead(const SequenceReader& reader)
         LetterTally tally{0, 0, 0};
         tally_letters(tally, at, static_cast<size_t>(header - at));
         if (tally.letters >= PROTEIN_CHECK_MIN_LETTERS) return looks_like_protein(tally) ? KIND_PROTEIN : KIND_DNA;
-        const void* line_end = header < reader.end ? memchr(header, '\n', static_cast<size_t>(reader.end - header)) : nullptr;
-        if (line_end == nullptr) break;
-        at = static_cast<const uint8_t*>(line_end) + 1;
+        const uint8_t* line_end = header;
+        while (line_end < reader.end && !is_line_end(*line_end)) ++line_end;
+        if (line_end == reader.end) break;
+        at = line_end + 1;
     }
     return KIND_DNA;
 }
