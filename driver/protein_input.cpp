@@ -38,7 +38,8 @@ void add_residues(ProteinBuffer& protein, Run& run, const char* letters, size_t 
 {
     if (protein.stopped || protein.too_long) return;
     const void* stop = memchr(letters, '*', count);
-    const size_t kept = stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - letters) + 1 : count;
+    const size_t kept =
+        stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - letters) + 1 : count;
     if (kept > LONG_REGION_LIMIT - protein.length) {
         protein.too_long = true;
         ++run.long_regions;
@@ -87,7 +88,8 @@ int read_protein_inputs(const RunSettings& settings, Run& run, InputFiles& input
         case INPUT_BASES:
             add_residues(*protein, run, reinterpret_cast<const char*>(letters), count);
             if (input.progress->shown)
-                update_progress(*input.progress, input.bases_done, run.sink.proteins_written, input_bytes_consumed(input));
+                update_progress(*input.progress, input.bases_done, run.sink.proteins_written,
+                                input_bytes_consumed(input));
             break;
         case INPUT_RECORD:
             finish_protein(*protein, settings, run, input);

@@ -248,8 +248,8 @@ LetterTally count_letters(const uint8_t* bytes)
     const __m128i protein = lanes_holding(lower, PROTEIN_ONLY_LETTERS);
     const __m128i one = _mm_set1_epi8(1);
     return LetterTally{ones_in(_mm_and_si128(letter, one)),
-                        ones_in(_mm_and_si128(_mm_andnot_si128(nucleotide, letter), one)),
-                        ones_in(_mm_and_si128(protein, one))};
+                       ones_in(_mm_and_si128(_mm_andnot_si128(nucleotide, letter), one)),
+                       ones_in(_mm_and_si128(protein, one))};
 }
 #endif
 

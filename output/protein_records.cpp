@@ -85,7 +85,8 @@ void write_protein_tsv(RecordSink& sink, const ProteinRecord& record)
 // site, or the best window's last residue (never the final stop).
 uint64_t signal_last(const ProteinRecord& record, const ResiduePlace& place)
 {
-    if (record.evidence.known && record.evidence.signal_end > 0) return place.m + record.evidence.signal_end - 1;
+    if (record.evidence.known && record.evidence.signal_end > 0)
+        return place.m + record.evidence.signal_end - 1;
     const uint64_t window_last = place.m + record.window_start + WINDOW_LENGTH - 1;
     return window_last < place.last ? window_last : place.last;
 }
@@ -149,8 +150,9 @@ struct FormatPair {
     const RecordFormat* protein;
 };
 
-const FormatPair FORMAT_PAIRS[] = {
-    {&TEXT_RECORDS, &PROTEIN_TEXT_RECORDS}, {&TSV_RECORDS, &PROTEIN_TSV_RECORDS}, {&GFF3_RECORDS, &PROTEIN_GFF3_RECORDS}};
+const FormatPair FORMAT_PAIRS[] = {{&TEXT_RECORDS, &PROTEIN_TEXT_RECORDS},
+                                   {&TSV_RECORDS, &PROTEIN_TSV_RECORDS},
+                                   {&GFF3_RECORDS, &PROTEIN_GFF3_RECORDS}};
 
 } // namespace
 

@@ -148,6 +148,8 @@ std::vector<FileCase> file_cases()
         {"WrappedCrLf", fasta_of(PROTEINS, "*", 13, "\r\n")},
         {"LowerCase", lower(plain)},
         {"Gzip", through(scratch.path, "gzip -c", plain), "in.faa.gz"},
+        // Threads change nothing: proteins are read on one.
+        {"GzipWithThreads", through(scratch.path, "gzip -c", plain), "in.faa.gz", {"-j", "2"}},
         // An empty first record: the first record with letters tells the kind.
         {"EmptyRecordFirst", fasta_of(empty_first)},
         // What follows a '*' is no part of the protein.
@@ -247,6 +249,24 @@ TEST(ProteinFormats, ProteinOverTheBoundIsLeftOut)
     EXPECT_EQ(run.err, "orfweigh: in.faa: record 'huge': a protein of over 1000000 residues; it is left out\n");
     ASSERT_EQ(rows_of(run.out).size(), 1u);
     EXPECT_EQ(rows_of(run.out)[0][0], "sig1");
+}
+
+// The first file decides for every file of the run, and names repeated
+// across files get identifiers of their own, as for DNA.
+TEST(ProteinFormats, FilesOfARunAreOfOneKindAndNamedUniquely)
+{
+    TemporaryDirectory directory;
+    write_file(directory.path / "in.faa", fasta_of({PROTEINS[0]}));
+    write_file(directory.path / "dna.fa", ">dna1\nATGAAACTGTAAATGAAACTGTAAGGCCTTAACGT\n");
+    const ProgramRun twice = run_command(directory.path, {"-q", "-f", "gff3", "in.faa", "in.faa"});
+    EXPECT_EQ(twice.status, 0);
+    EXPECT_NE(twice.out.find("\nsig1\torfweigh\tsignal_peptide\t1\t"), std::string::npos) << twice.out;
+    EXPECT_NE(twice.out.find("##sequence-region sig1_2 1 50\nsig1_2\torfweigh\tsignal_peptide\t1\t"), std::string::npos)
+        << twice.out;
+    EXPECT_NE(twice.err.find("record name 'sig1' was seen before"), std::string::npos) << twice.err;
+    const ProgramRun mixed = run_command(directory.path, {"-q", "in.faa", "dna.fa"});
+    EXPECT_EQ(mixed.status, 4);
+    EXPECT_EQ(mixed.err, "orfweigh: dna.fa: record 'dna1' looks like nucleotide sequence, not protein\n");
 }
 
 // A record of the other kind ends the run with status 4, naming it, and
