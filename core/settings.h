@@ -31,7 +31,13 @@ struct RunSettings {
     uint32_t core_max = UINT32_MAX;  // ... and at most
     bool no_tm_after = false;        // no transmembrane segment after the cut, unless a lipobox
     int32_t min_score = INT32_MIN;   // the score (tenths) at least this
+    // Command line only: what its records are (--input); the dialogue reads DNA.
+    uint8_t sequence_kind = 0; // SequenceKind
 };
+
+// What the command line reads its records as: judged from the first record
+// (auto), or as the user says.
+enum SequenceKind : uint8_t { KIND_AUTO = 0, KIND_DNA = 1, KIND_PROTEIN = 2 };
 
 // Which records the command line reads as circular: those whose header marks
 // them so, none, or all.
@@ -57,6 +63,10 @@ constexpr uint32_t LONG_REGION_CAPACITY = LONG_REGION_LIMIT + 2;
 // reach of the threads' lookback.
 constexpr uint32_t DEFAULT_GAP = 10;
 constexpr uint32_t MAX_GAP = 100000;
+
+// Residues in a signal-sequence window (select/weight_tables.h weighs them;
+// the protein formats place a hit's window by it).
+constexpr uint32_t WINDOW_LENGTH = 15;
 
 constexpr uint32_t PROGRESS_INTERVAL = 1000; // a dialogue progress line after every this many bases
 

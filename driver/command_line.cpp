@@ -17,6 +17,7 @@
 
 #include "../output/cds_records.h"
 #include "../output/gff3_order.h"
+#include "../output/protein_records.h"
 #include "../output/record_format.h"
 #include "../output/write_behind.h"
 #include "../translate/genetic_code.h"
@@ -25,6 +26,7 @@
 #include "options.h"
 #include "parallel_run.h"
 #include "progress.h"
+#include "protein_input.h"
 #include "record_batch.h"
 #include "record_names.h"
 #include "record_translation.h"
@@ -346,6 +348,20 @@ void print_summary(const RunSettings& settings, const CommandLineOptions& option
             TABLE_NAMES[settings.table_index], settings.min_weight, core, starts, options.genetic_code);
 }
 
+// The summary of a run of protein input: no strands, codons or circles.
+void print_protein_summary(const RunSettings& settings, const InputFiles& input, uint64_t proteins, double seconds)
+{
+    char core[32] = "";
+    if (settings.core_max != UINT32_MAX)
+        snprintf(core, sizeof core, ", core %u-%u", settings.core_min, settings.core_max);
+    else if (settings.core_min > 0)
+        snprintf(core, sizeof core, ", core %u or more", settings.core_min);
+    fprintf(stderr, "orfweigh: %llu protein record%s, %llu residues, %llu protein%s written in %.2f s; table %s, weight %u%s\n",
+            static_cast<unsigned long long>(input.records), input.records == 1 ? "" : "s",
+            static_cast<unsigned long long>(input.bases_done), static_cast<unsigned long long>(proteins),
+            proteins == 1 ? "" : "s", seconds, TABLE_NAMES[settings.table_index], settings.min_weight, core);
+}
+
 } // namespace
 
 int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
@@ -407,13 +423,13 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
         run.sink.cds = &run.cds;
         run.sink.history = history.get();
     }
-    if (run.sink.format->begin != nullptr) run.sink.format->begin(run.sink, joined_arguments(argc, argv, options).c_str());
-
     char standard_input[] = "-";
     char* const default_files[] = {standard_input};
     char* const* files = options.file_count > 0 ? options.files : default_files;
     const int file_count = options.file_count > 0 ? options.file_count : 1;
 
+    // The input is read up to its first record before a record is written,
+    // so that options that mean nothing for its kind are refused first.
     Progress progress;
     start_progress(progress, options.quiet);
     RecordNames names;
@@ -423,17 +439,38 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
         return finish_outputs(output, cds, run, STATUS_IO_ERROR);
     }
     start_input(*input, settings, names, progress, files, file_count);
-    // Several threads where asked for and to be had; else one.
-    int status = options.threads > 1 && !sink_failed(run.sink)
-                     ? read_files_in_parallel(settings, run, *input, options.threads)
-                     : -1;
+    // As the threads' pipeline reads it, when it may.
+    input->decompression = options.threads > 1 ? DECOMPRESS_SHARED : DECOMPRESS_AHEAD;
+    const SequenceKind kind = settings.sequence_kind == KIND_AUTO ? judge_input_kind(*input)
+                                                                   : static_cast<SequenceKind>(settings.sequence_kind);
+    if (kind == KIND_PROTEIN && options.dna_only_option != 0) {
+        clear_progress(progress);
+        stop_input(*input);
+        return finish_outputs(output, cds, run, refuse_for_proteins(options.dna_only_option, input_file(*input)));
+    }
+    run.sink.format = kind == KIND_PROTEIN ? protein_format_of(options.format) : options.format;
+    if (kind == KIND_PROTEIN) progress.unit = "residues";
+
+    if (run.sink.format->begin != nullptr) run.sink.format->begin(run.sink, joined_arguments(argc, argv, options).c_str());
+
+    // Several threads where asked for and to be had; else one. Proteins are
+    // read on one.
+    int status = -1;
+    if (kind == KIND_PROTEIN && !sink_failed(run.sink))
+        status = read_protein_inputs(settings, run, *input);
+    else if (options.threads > 1 && !sink_failed(run.sink))
+        status = read_files_in_parallel(settings, run, *input, options.threads);
     if (status < 0 && !sink_failed(run.sink)) status = read_inputs(settings, run, *input);
     if (status < 0) status = STATUS_NORMAL;
     clear_progress(progress);
     if (status == STATUS_NORMAL && run.long_regions > 0) status = STATUS_OVERFLOW;
     status = finish_outputs(output, cds, run, status);
-    if (!options.quiet && (status == STATUS_NORMAL || status == STATUS_OVERFLOW))
-        print_summary(settings, options, *input, run.sink.proteins_written, progress_seconds(progress));
+    if (!options.quiet && (status == STATUS_NORMAL || status == STATUS_OVERFLOW)) {
+        if (kind == KIND_PROTEIN)
+            print_protein_summary(settings, *input, run.sink.proteins_written, progress_seconds(progress));
+        else
+            print_summary(settings, options, *input, run.sink.proteins_written, progress_seconds(progress));
+    }
     return status;
 }
 

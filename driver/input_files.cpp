@@ -10,11 +10,11 @@ namespace {
 // Opens FILE ('-' is standard input). Returns nullptr, or why it cannot be
 // read: a folder opens like a file and fails only at the first read, so it
 // is refused as one first, as cat and gzip do.
-const char* open_input_file(SequenceReader& reader, const char* path, Decompression how)
+const char* open_input_file(SequenceReader& reader, const char* path, Decompression how, SequenceKind kind)
 {
     struct stat info;
     if (strcmp(path, "-") != 0 && stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return strerror(EISDIR);
-    return open_sequence_reader(reader, path, how) ? nullptr : sequence_reader_error(reader);
+    return open_sequence_reader(reader, path, how, kind) ? nullptr : sequence_reader_error(reader);
 }
 
 // The size in bytes of FILE when it is a regular file, else 0 (unknown), for
@@ -57,10 +57,28 @@ void start_input(InputFiles& input, const RunSettings& settings, RecordNames& na
     input.status = STATUS_NORMAL;
     input.message.clear();
     input.name[0] = input.id[0] = '\0';
+    input.kind = static_cast<SequenceKind>(settings.sequence_kind);
+    input.has_pending = false;
+}
+
+SequenceKind judge_input_kind(InputFiles& input)
+{
+    const uint8_t* bases = nullptr;
+    size_t count = 0;
+    InputEvent event;
+    do event = next_input(input, &bases, &count);
+    while (event == INPUT_FILE_END);
+    input.pending = event;
+    input.has_pending = true;
+    return input.kind == KIND_PROTEIN ? KIND_PROTEIN : KIND_DNA;
 }
 
 InputEvent next_input(InputFiles& input, const uint8_t** bases, size_t* count)
 {
+    if (input.has_pending) {
+        input.has_pending = false;
+        return input.pending;
+    }
     if (input.status != STATUS_NORMAL) return INPUT_FAILED;
     if (!input.open) {
         if (input.index + 1 >= input.file_count) {
@@ -68,7 +86,7 @@ InputEvent next_input(InputFiles& input, const uint8_t** bases, size_t* count)
             return INPUT_DONE;
         }
         const char* path = input.files[++input.index];
-        if (const char* reason = open_input_file(input.reader, path, input.decompression); reason != nullptr)
+        if (const char* reason = open_input_file(input.reader, path, input.decompression, input.kind); reason != nullptr)
             return fail(input, STATUS_BAD_ANSWER, reason);
         input.open = true;
         input.progress->file_size = known_file_size(path);
@@ -78,6 +96,8 @@ InputEvent next_input(InputFiles& input, const uint8_t** bases, size_t* count)
         input.bases_done += *count;
         return INPUT_BASES;
     case SEQUENCE_RECORD: {
+        // The first record decides what every FILE's records are.
+        input.kind = sequence_reader_kind(input.reader);
         input.circular = record_is_circular(*input.settings, sequence_record_marked_circular(input.reader));
         ++input.records;
         input.circular_records += input.circular;

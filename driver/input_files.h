@@ -33,6 +33,13 @@ struct InputFiles {
     // thread translating), or by whoever reads it (the workers, in turn,
     // and a bgzip FILE's members by any worker that offers).
     Decompression decompression = DECOMPRESS_AHEAD;
+    // What the records are read as: settings.sequence_kind until the first
+    // record is judged (judge_input_kind()), then what it was judged.
+    SequenceKind kind = KIND_AUTO;
+    // An event read ahead by judge_input_kind(), which next_input() gives
+    // next; INPUT_DONE when none waits.
+    InputEvent pending = INPUT_DONE;
+    bool has_pending = false;
     SequenceReader reader;
     uint64_t bases_done = 0; // bases of every FILE so far, for the progress display
     uint64_t records = 0;          // records begun, for the closing summary
@@ -55,6 +62,12 @@ void start_input(InputFiles& input, const RunSettings& settings, RecordNames& na
 // The next event; after INPUT_DONE or INPUT_FAILED, the same again. Bases
 // come as the reader gives them (at input.reader.out when they fit there).
 InputEvent next_input(InputFiles& input, const uint8_t** bases, size_t* count);
+
+// Reads up to the first record (or the end, or a failure), which
+// next_input() then gives, so that the run knows what the records are
+// before it chooses how to read them: KIND_DNA or KIND_PROTEIN. Files
+// without a record before it are passed over.
+SequenceKind judge_input_kind(InputFiles& input);
 
 // The FILE being read.
 const char* input_file(const InputFiles& input);

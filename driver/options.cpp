@@ -15,7 +15,8 @@ namespace {
 const char USAGE[] =
     "Usage: orfweigh [OPTIONS] [FILE...]\n"
     "Finds likely secreted proteins in all six reading frames of DNA: open reading\n"
-    "frames whose N-terminus looks like a signal sequence.\n"
+    "frames whose N-terminus looks like a signal sequence. Given proteins (a gene\n"
+    "caller's .faa, a proteome), it weighs each protein the same way.\n"
     "\n"
     "FILE is FASTA or plain sequence, plain or compressed (gzip, bgzip, bzip2, xz,\n"
     "zstd), recognised by its content. Each FASTA record is its own sequence.\n"
@@ -51,6 +52,13 @@ const char USAGE[] =
     "      --plain            the selection rule alone, as the dialogue applies it:\n"
     "                         no default core and the weights 1000, 270, 130\n"
     "      --strand STRAND    both, forward (frames 1-3) or reverse (4-6) [both]\n"
+    "      --input KIND       what the records are: auto, dna or protein [auto: as\n"
+    "                         the first record looks]; a record of the other kind\n"
+    "                         is an error. Each protein is one region: its first M\n"
+    "                         that passes is its hit, at protein positions. -g,\n"
+    "                         --starts, --strand, --circular, --linear, --gap and\n"
+    "                         --cds mean nothing for proteins and are refused;\n"
+    "                         proteins are read on one thread whatever -j says\n"
     "  -o, --output FILE      write the records to FILE [standard output]; a regular\n"
     "                         file is replaced only when the run succeeds\n"
     "  -f, --format FMT       text, tsv or gff3 [text]\n"
@@ -80,6 +88,7 @@ const char USAGE[] =
     "  orfweigh -f gff3 -o hits.gff3 --cds hits_cds.fa genome.fa\n"
     "  orfweigh -f tsv contigs.fa | sort -t$'\\t' -k19,19gr | head   # best scores\n"
     "  orfweigh -t gram-negative -l 120 --first-start --no-tm --min-score 57 g.fa\n"
+    "  orfweigh -t gram-negative -f gff3 proteins.faa.gz   # Prodigal's proteins\n"
     "\n"
     "Exit status: 0 done; 1 bad option or unreadable FILE; 3 done, but a stretch of\n"
     "over 1000000 codons without a stop was left out; 4 input or output failed.\n"
@@ -97,6 +106,7 @@ constexpr int NO_TM_OPTION = 263;
 constexpr int MIN_SCORE_OPTION = 264;
 constexpr int PLAIN_OPTION = 265;
 constexpr int CDS_OPTION = 266;
+constexpr int INPUT_OPTION = 267;
 
 const option LONG_OPTIONS[] = {
     {"table", required_argument, nullptr, 't'},      {"min-weight", required_argument, nullptr, 'w'},
@@ -112,6 +122,7 @@ const option LONG_OPTIONS[] = {
     {"plain", no_argument, nullptr, PLAIN_OPTION},      {"cds", required_argument, nullptr, CDS_OPTION},
     {"quiet", no_argument, nullptr, 'q'},            {"gap", required_argument, nullptr, GAP_OPTION},
     {"circular", no_argument, nullptr, CIRCULAR_OPTION}, {"linear", no_argument, nullptr, LINEAR_OPTION},
+    {"input", required_argument, nullptr, INPUT_OPTION},
     {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
@@ -261,6 +272,33 @@ uint8_t strands_of(const char* text)
     return 0;
 }
 
+// --input values, without regard to case.
+struct KindName {
+    const char* name;
+    SequenceKind kind;
+};
+
+const KindName KIND_NAMES[] = {{"auto", KIND_AUTO}, {"dna", KIND_DNA}, {"protein", KIND_PROTEIN}};
+
+int kind_of(const char* text)
+{
+    for (const KindName& k : KIND_NAMES)
+        if (strcasecmp(text, k.name) == 0) return k.kind;
+    return -1;
+}
+
+// Options that only DNA gives a meaning to: the genetic code and start
+// codons, strands, topology, assembly gaps and coding sequences.
+constexpr int DNA_ONLY_OPTIONS[] = {'g', STARTS_OPTION, STRAND_OPTION, CIRCULAR_OPTION, LINEAR_OPTION,
+                                    GAP_OPTION, CDS_OPTION};
+
+bool is_dna_only(int option)
+{
+    for (const int dna_only : DNA_ONLY_OPTIONS)
+        if (option == dna_only) return true;
+    return false;
+}
+
 // Letters of the twenty amino acids, either case, separated by nothing, commas
 // or blanks.
 bool parse_exclusions(const char* text, RunSettings& settings)
@@ -329,6 +367,21 @@ void note_thread_arguments(char** argv, CommandLineOptions& options)
 
 } // namespace
 
+int refuse_for_proteins(int option, const char* file)
+{
+    char name[48];
+    if (has_short_form(option))
+        snprintf(name, sizeof name, "-%c/--%s", option, long_name(option));
+    else
+        snprintf(name, sizeof name, "--%s", long_name(option));
+    if (file == nullptr)
+        fprintf(stderr, "orfweigh: %s means nothing for protein input (--input protein)\n", name);
+    else
+        fprintf(stderr, "orfweigh: %s: %s means nothing for protein input, and its records are protein\n", file, name);
+    fputs("Try 'orfweigh --help'.\n", stderr);
+    return STATUS_BAD_ANSWER;
+}
+
 int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptions& options)
 {
     settings = RunSettings{};
@@ -340,6 +393,7 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     const char* weight_text = nullptr;
     const char* starts_text = "ATG";
     bool core_given = false, plain = false;
+    int kind = KIND_AUTO;
     settings.weigh_evidence = true;
 
     opterr = 0; // messages are our own
@@ -350,6 +404,7 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     int c;
     while ((c = getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, nullptr)) != -1) {
         uint64_t number = 0;
+        if (options.dna_only_option == 0 && is_dna_only(c)) options.dna_only_option = c;
         switch (c) {
         case 't':
             settings.table_index = table_of(optarg);
@@ -430,6 +485,10 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
         case PLAIN_OPTION:
             plain = true;
             break;
+        case INPUT_OPTION:
+            kind = kind_of(optarg);
+            if (kind < 0) return refuse(c, optarg, "auto, dna or protein");
+            break;
         case 'q':
             options.quiet = true;
             break;
@@ -477,6 +536,8 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
         }
     }
 
+    settings.sequence_kind = static_cast<uint8_t>(kind);
+    if (kind == KIND_PROTEIN && options.dna_only_option != 0) return refuse_for_proteins(options.dna_only_option, nullptr);
     const uint32_t largest = MAX_WEIGHT[settings.table_index];
     settings.min_weight = (plain ? PLAIN_WEIGHT : DEFAULT_WEIGHT)[settings.table_index];
     if (weight_text != nullptr) {

@@ -27,6 +27,10 @@ struct CommandLineOptions {
     // The start codons (--starts): bit 16 * first + 4 * second + third of each
     // (translate/genetic_code.h).
     uint64_t start_codons = 0;
+    // The first option given that means nothing for protein input (its
+    // getopt value: 'g', or a long option's), or 0: refused once the input
+    // is known to be protein.
+    int dna_only_option = 0;
     char** files = nullptr; // the FILE arguments; none means standard input
     int file_count = 0;
 };
@@ -49,6 +53,11 @@ constexpr int MAX_THREADS = 64;
 
 // What parse_options() decided.
 constexpr int OPTIONS_RUN = -1; // go on and read the files
+
+// Says on standard error that `option` (a dna_only_option) means nothing
+// for protein input, as --input protein or, when `file` is not null, that
+// FILE's records say; returns the status of a usage error.
+int refuse_for_proteins(int option, const char* file);
 
 // Fills `settings` (defaults applied) and `options` from the arguments.
 // Returns OPTIONS_RUN, or the exit status to end with at once: 0 after

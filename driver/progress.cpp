@@ -34,10 +34,10 @@ void update_progress(Progress& progress, uint64_t bases, uint64_t proteins, uint
     const double elapsed = t - progress.started;
     const double rate = elapsed > 0 ? static_cast<double>(bases) / elapsed / 1e6 : 0;
     if (progress.file_size > 0)
-        fprintf(stderr, "\r\033[K%" PRIu64 " bases read, %" PRIu64 " proteins written, %.0f MB/s, %.0f%% of the file",
-                bases, proteins, rate, 100.0 * static_cast<double>(consumed) / static_cast<double>(progress.file_size));
+        fprintf(stderr, "\r\033[K%" PRIu64 " %s read, %" PRIu64 " proteins written, %.0f MB/s, %.0f%% of the file",
+                bases, progress.unit, proteins, rate, 100.0 * static_cast<double>(consumed) / static_cast<double>(progress.file_size));
     else
-        fprintf(stderr, "\r\033[K%" PRIu64 " bases read, %" PRIu64 " proteins written, %.0f MB/s", bases, proteins,
+        fprintf(stderr, "\r\033[K%" PRIu64 " %s read, %" PRIu64 " proteins written, %.0f MB/s", bases, progress.unit, proteins,
                 rate);
     fflush(stderr);
 }

@@ -11,6 +11,7 @@ struct Progress {
     double started = 0;      // seconds, monotonic
     double drawn = 0;        // when the line was last drawn
     uint64_t bases_before = 0; // bases of the files already done
+    const char* unit = "bases"; // what is counted: "residues" for protein input
 };
 
 // Decides whether to show anything and notes the start time.

@@ -4,7 +4,10 @@
 // block, bases never come before a record, names are non-empty words of at
 // most 1024 bytes, an error comes with a reason and stays. When the reader
 // ends cleanly on text that is not compressed, its events must be those of a
-// plain re-reading of the whole text line by line.
+// plain re-reading of the whole text line by line. Read again with the kind
+// judged from the first record: as DNA, the same events and end (on text
+// that is not compressed); as protein, residue letters, and on clean text
+// those of a plain re-reading.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,9 +23,15 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+bool protein_letters = false; // the plain re-reading reads residues
+
 void append_codes(std::string& transcript, const std::string& line)
 {
     for (char c : line) {
+        if (protein_letters) {
+            if (RESIDUE_LETTERS[static_cast<uint8_t>(c)] != 0) transcript += RESIDUE_LETTERS[static_cast<uint8_t>(c)];
+            continue;
+        }
         const uint8_t code = SEQUENCE_BASE_CODES[static_cast<uint8_t>(c)];
         if (code != BASE_SKIP) transcript += "ACGTN"[code];
     }
@@ -73,15 +82,13 @@ bool compressed(const uint8_t* data, size_t size)
 
 SequenceReader reader;
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Reads the file of `fd` to its end or error as `kind` says, checking the
+// invariants on the way; its events in `transcript`.
+SequenceEvent read_all(int fd, SequenceKind kind, std::string& transcript)
 {
-    const int fd = memfd_create("reader_fuzz", 0);
-    if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size) || lseek(fd, 0, SEEK_SET) != 0) abort();
+    if (lseek(fd, 0, SEEK_SET) != 0) abort();
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    if (!open_sequence_reader(reader, path.c_str())) abort();
-    std::string transcript;
+    if (!open_sequence_reader(reader, path.c_str(), DECOMPRESS_AHEAD, kind)) abort();
     bool in_record = false;
     std::string peeked; // the next record's name as peeked, if it was
     SequenceEvent event;
@@ -103,6 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else if (event == SEQUENCE_BASES) {
             if (!in_record || count == 0 || count > SequenceReader::BLOCK_SIZE) abort();
             for (size_t i = 0; i < count; ++i) {
+                if (sequence_reader_kind(reader) == KIND_PROTEIN) {
+                    const char letter = static_cast<char>(bases[i]);
+                    if (RESIDUE_LETTERS[static_cast<uint8_t>(letter)] != letter) abort(); // a residue or '*'
+                    transcript += letter;
+                    continue;
+                }
                 if (bases[i] > BASE_UNKNOWN) abort();
                 transcript += "ACGTN"[bases[i]];
             }
@@ -116,9 +129,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (next_sequence_event(reader, &bases, &count) != event || count != 0) abort(); // the end stays the end
     if (in_record) transcript += "\n";
     close_sequence_reader(reader);
-    close(fd);
-    if (event == SEQUENCE_END && !compressed(data, size) &&
-        transcript != plain_transcript(std::string(reinterpret_cast<const char*>(data), size), std::to_string(fd)))
+    return event;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const int fd = memfd_create("reader_fuzz", 0);
+    if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) abort();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string transcript;
+    const SequenceEvent event = read_all(fd, KIND_DNA, transcript);
+    protein_letters = false;
+    if (event == SEQUENCE_END && !compressed(data, size) && transcript != plain_transcript(text, std::to_string(fd)))
         abort();
+    std::string judged;
+    const SequenceEvent judged_event = read_all(fd, KIND_AUTO, judged);
+    const SequenceKind kind = sequence_reader_kind(reader);
+    // Compressed input is decompressed ahead on a thread, whose blocks may
+    // end where its timing says: compared on text that is not compressed.
+    if (kind == KIND_DNA && !compressed(data, size) && (judged_event != event || judged != transcript)) abort();
+    protein_letters = true;
+    if (kind == KIND_PROTEIN && judged_event == SEQUENCE_END && !compressed(data, size) &&
+        judged != plain_transcript(text, std::to_string(fd)))
+        abort();
+    close(fd);
     return 0;
 }

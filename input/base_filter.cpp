@@ -22,7 +22,33 @@ constexpr std::array<uint8_t, 256> make_codes(bool sequence)
     return codes;
 }
 
+// Letters a translation gives stand for themselves; X for every other one
+// (J would read as an M inside a protein: core/codons.h).
+constexpr std::array<char, 256> make_residue_letters()
+{
+    std::array<char, 256> letters{};
+    for (int byte = 'A'; byte <= 'Z'; ++byte) letters[byte] = letters[byte | 0x20] = 'X';
+    for (const char* residue = "ACDEFGHIKLMNPQRSTVWY"; *residue != 0; ++residue)
+        letters[static_cast<uint8_t>(*residue)] = letters[static_cast<uint8_t>(*residue | 0x20)] = *residue;
+    letters['*'] = '*';
+    return letters;
+}
+
 } // namespace
+
+constexpr std::array<char, 256> RESIDUE_LETTERS = make_residue_letters();
+
+// Branch-free, as filter_bases_portable(): a dropped byte's 0 is overwritten.
+size_t filter_residues(const uint8_t* bytes, size_t length, char* out)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const char letter = RESIDUE_LETTERS[bytes[i]];
+        out[count] = letter;
+        count += letter != 0;
+    }
+    return count;
+}
 
 constexpr std::array<uint8_t, 256> DIALOGUE_BASE_CODES = make_codes(false);
 constexpr std::array<uint8_t, 256> SEQUENCE_BASE_CODES = make_codes(true);

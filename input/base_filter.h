@@ -32,3 +32,12 @@ size_t filter_bases(const std::array<uint8_t, 256>& table, const uint8_t* bytes,
 // The same without the vector path: the reference the vector path must match.
 size_t filter_bases_portable(const std::array<uint8_t, 256>& table, const uint8_t* bytes, size_t length,
                              uint8_t* out);
+
+// Protein records: the twenty amino acids in either case as their uppercase
+// letters, every other letter (B, J, O, U, Z and X) as X, '*' as it is; 0
+// for a byte that is dropped (line ends, blanks, digits, '-').
+extern const std::array<char, 256> RESIDUE_LETTERS;
+
+// Copies the RESIDUE_LETTERS of bytes[0 .. length) that are not dropped to
+// `out` and returns how many there were. `out` must have room for `length`.
+size_t filter_residues(const uint8_t* bytes, size_t length, char* out);

@@ -169,8 +169,11 @@ bool refill(SequenceReader& reader)
     return true;
 }
 
+SequenceKind judge_kind_ahead(const SequenceReader& reader);
+
 int begin_record(SequenceReader& reader)
 {
+    if (reader.kind == KIND_AUTO) reader.kind = judge_kind_ahead(reader);
     reader.in_record = true;
     reader.letters = reader.other_letters = reader.protein_letters = 0;
     reader.state = READER_SEQUENCE;
@@ -178,20 +181,44 @@ int begin_record(SequenceReader& reader)
     return SEQUENCE_RECORD;
 }
 
+// The letters of a record counted so far, up to PROTEIN_CHECK_LETTERS.
+struct LetterTally {
+    uint32_t letters, other_letters, protein_letters;
+};
+
 // Most letters name no single base, and at least one in ten is a letter no
 // nucleotide code uses. Ambiguity codes alone (a record rich in them, as
 // some test data and low-quality consensus sequences are) never make
 // protein, nor do N and X however many there are.
-bool looks_like_protein(const SequenceReader& reader)
+bool looks_like_protein(const LetterTally& tally)
 {
-    return 2 * reader.other_letters > reader.letters && 10 * reader.protein_letters >= reader.letters;
+    return 2 * tally.other_letters > tally.letters && 10 * tally.protein_letters >= tally.letters;
+}
+
+// In a file of proteins, a record looks like nucleotide sequence when more
+// than nine letters in ten are A, C, G, T, U, N or X: no protein is made of
+// those alone, while a protein rich in A and G (collagen, silk) between that
+// and looks_like_protein() is read as the file's other records are.
+bool looks_like_nucleotide(const LetterTally& tally) { return 10 * tally.other_letters < tally.letters; }
+
+// Whether a record of the tally is of the other kind than the reader reads.
+bool of_the_other_kind(const SequenceReader& reader, const LetterTally& tally)
+{
+    return reader.kind == KIND_PROTEIN ? looks_like_nucleotide(tally) : looks_like_protein(tally);
+}
+
+LetterTally tally_of(const SequenceReader& reader)
+{
+    return LetterTally{reader.letters, reader.other_letters, reader.protein_letters};
+}
+
+SequenceEvent fail_other_kind(SequenceReader& reader)
+{
+    if (reader.kind == KIND_PROTEIN) return fail(reader, "record '%s' looks like nucleotide sequence, not protein", reader.name);
+    return fail(reader, "record '%s' looks like protein, not nucleotide sequence", reader.name);
 }
 
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
-struct LetterCounts {
-    uint32_t letters, other_letters, protein_letters;
-};
-
 // Ones in the lanes of `bytes` (lowercase) that hold one of `letters`.
 __m128i lanes_holding(__m128i bytes, const char* letters)
 {
@@ -210,7 +237,7 @@ uint32_t ones_in(__m128i ones)
 
 // LETTER_CLASS of sixteen bytes at once: with the 0x20 bit set, a letter is
 // 'a' to 'z'.
-LetterCounts count_letters(const uint8_t* bytes)
+LetterTally count_letters(const uint8_t* bytes)
 {
     const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     const __m128i lower = _mm_or_si128(loaded, _mm_set1_epi8(0x20));
@@ -220,38 +247,37 @@ LetterCounts count_letters(const uint8_t* bytes)
     const __m128i nucleotide = lanes_holding(lower, PLAIN_NUCLEOTIDE_LETTERS);
     const __m128i protein = lanes_holding(lower, PROTEIN_ONLY_LETTERS);
     const __m128i one = _mm_set1_epi8(1);
-    return LetterCounts{ones_in(_mm_and_si128(letter, one)),
-                        ones_in(_mm_and_si128(_mm_andnot_si128(nucleotide, letter), one)),
-                        ones_in(_mm_and_si128(protein, one))};
+    return LetterTally{ones_in(_mm_and_si128(letter, one)),
+                       ones_in(_mm_and_si128(_mm_andnot_si128(nucleotide, letter), one)),
+                       ones_in(_mm_and_si128(protein, one))};
 }
 #endif
 
 // Once the record's first PROTEIN_CHECK_LETTERS letters are counted: false
-// (with the error set) when they look like protein.
-bool judged_nucleotide(SequenceReader& reader)
+// (with the error set) when they look like the other kind.
+bool judged_of_its_kind(SequenceReader& reader)
 {
-    if (reader.letters < PROTEIN_CHECK_LETTERS || !looks_like_protein(reader)) return true;
-    fail(reader, "record '%s' looks like protein, not nucleotide sequence", reader.name);
+    if (reader.letters < PROTEIN_CHECK_LETTERS || !of_the_other_kind(reader, tally_of(reader))) return true;
+    fail_other_kind(reader);
     return false;
 }
 
-// Counts the letters of a run while the record's first letters are being
-// judged; false (with the error set) once they look like protein.
-bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
+// Counts the letters of bytes[0 .. length) into `tally` until it holds
+// PROTEIN_CHECK_LETTERS.
+void tally_letters(LetterTally& tally, const uint8_t* bytes, size_t length)
 {
-    if (reader.letters >= PROTEIN_CHECK_LETTERS) return true;
     // Counted in locals, a stretch at a time: a stretch of as many bytes as
     // letters are still wanted cannot pass the limit before its last byte.
     // (Counting in the reader itself made every byte wait for the last
     // one's store; with many short records this loop sees every byte.)
-    uint32_t letters = reader.letters, other_letters = reader.other_letters, protein_letters = reader.protein_letters;
+    uint32_t letters = tally.letters, other_letters = tally.other_letters, protein_letters = tally.protein_letters;
     size_t i = 0;
     while (i < length && letters < PROTEIN_CHECK_LETTERS) {
         const size_t wanted = PROTEIN_CHECK_LETTERS - letters;
         const size_t end = length - i < wanted ? length : i + wanted;
 #if defined(__SSE2__) && !defined(ORFWEIGH_NO_SIMD)
         for (; i + 16 <= end; i += 16) {
-            const LetterCounts counts = count_letters(bytes + i);
+            const LetterTally counts = count_letters(bytes + i);
             letters += counts.letters;
             other_letters += counts.other_letters;
             protein_letters += counts.protein_letters;
@@ -264,10 +290,20 @@ bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
             protein_letters += letter == PROTEIN_LETTER;
         }
     }
-    reader.letters = letters;
-    reader.other_letters = other_letters;
-    reader.protein_letters = protein_letters;
-    return judged_nucleotide(reader);
+    tally = LetterTally{letters, other_letters, protein_letters};
+}
+
+// Counts the letters of a run while the record's first letters are being
+// judged; false (with the error set) once they look like the other kind.
+bool check_letters(SequenceReader& reader, const uint8_t* bytes, size_t length)
+{
+    if (reader.letters >= PROTEIN_CHECK_LETTERS) return true;
+    LetterTally tally = tally_of(reader);
+    tally_letters(tally, bytes, length);
+    reader.letters = tally.letters;
+    reader.other_letters = tally.other_letters;
+    reader.protein_letters = tally.protein_letters;
+    return judged_of_its_kind(reader);
 }
 
 // check_letters() for a run whose codes are known: the codes are exactly its
@@ -282,21 +318,52 @@ bool check_run_letters(SequenceReader& reader, const uint8_t* bytes, size_t leng
     const size_t judged = count < wanted ? count : wanted;
     if (memchr(codes, BASE_UNKNOWN, judged) != nullptr) return check_letters(reader, bytes, length);
     reader.letters += static_cast<uint32_t>(judged);
-    return judged_nucleotide(reader);
+    return judged_of_its_kind(reader);
 }
 
 // Ends the current record, if any; false (with the error set) when it was
-// too short to judge earlier and looks like protein.
+// too short to judge earlier and looks like the other kind.
 bool end_record(SequenceReader& reader)
 {
     if (!reader.in_record) return true;
     reader.in_record = false;
     if (reader.letters >= PROTEIN_CHECK_MIN_LETTERS && reader.letters < PROTEIN_CHECK_LETTERS &&
-        looks_like_protein(reader)) {
-        fail(reader, "record '%s' looks like protein, not nucleotide sequence", reader.name);
+        of_the_other_kind(reader, tally_of(reader))) {
+        fail_other_kind(reader);
         return false;
     }
     return true;
+}
+
+// The first '>' that starts a line from `at` (itself at a line's start) on,
+// or `end`.
+const uint8_t* header_from(const uint8_t* at, const uint8_t* end)
+{
+    if (at < end && *at == '>') return at;
+    for (; at < end; ++at) {
+        at = static_cast<const uint8_t*>(memchr(at, '>', static_cast<size_t>(end - at)));
+        if (at == nullptr) return end;
+        if (is_line_end(at[-1])) return at;
+    }
+    return end;
+}
+
+// The kind of the input, judged as a record is, from the first record whose
+// letters in the block from reader.next (the first record's first line) on
+// are enough to judge; DNA when none has enough.
+SequenceKind judge_kind_ahead(const SequenceReader& reader)
+{
+    for (const uint8_t* at = reader.next; at < reader.end;) {
+        const uint8_t* header = reader.fasta ? header_from(at, reader.end) : reader.end;
+        LetterTally tally{0, 0, 0};
+        tally_letters(tally, at, static_cast<size_t>(header - at));
+        if (tally.letters >= PROTEIN_CHECK_MIN_LETTERS) return looks_like_protein(tally) ? KIND_PROTEIN : KIND_DNA;
+        const uint8_t* line_end = header;
+        while (line_end < reader.end && !is_line_end(*line_end)) ++line_end;
+        if (line_end == reader.end) break;
+        at = line_end + 1;
+    }
+    return KIND_DNA;
 }
 
 // Skips a UTF-8 byte-order mark at the very start of the text, as some
@@ -446,8 +513,13 @@ int read_sequence(SequenceReader& reader, const uint8_t** bases, size_t* count)
     const uint8_t* stop = reader.fasta ? find_next_header(reader) : reader.end;
     const size_t length = static_cast<size_t>(stop - reader.next);
     uint8_t* codes = length <= reader.out_room ? reader.out : reader.codes;
-    *count = filter_bases(SEQUENCE_BASE_CODES, reader.next, length, codes);
-    if (!check_run_letters(reader, reader.next, length, codes, *count)) return SEQUENCE_ERROR;
+    if (reader.kind == KIND_PROTEIN) {
+        *count = filter_residues(reader.next, length, reinterpret_cast<char*>(codes));
+        if (!check_letters(reader, reader.next, length)) return SEQUENCE_ERROR;
+    } else {
+        *count = filter_bases(SEQUENCE_BASE_CODES, reader.next, length, codes);
+        if (!check_run_letters(reader, reader.next, length, codes, *count)) return SEQUENCE_ERROR;
+    }
     *bases = codes;
     reader.at_line_start = is_line_end(stop[-1]);
     reader.next = stop;
@@ -505,8 +577,10 @@ bool peek_next_record_name(SequenceReader& reader, const char** name, size_t* le
     return true;
 }
 
-bool open_sequence_reader(SequenceReader& reader, const char* path, Decompression how)
+bool open_sequence_reader(SequenceReader& reader, const char* path, Decompression how, SequenceKind kind)
 {
+    reader.kind = kind;
+    reader.description[0] = 0;
     reader.state = READER_START;
     reader.fasta = reader.at_line_start = reader.first_block_checked = reader.name_word_done = false;
     reader.start_checked = reader.in_comment = false;
@@ -562,6 +636,15 @@ SequenceEvent next_sequence_event(SequenceReader& reader, const uint8_t** bases,
 }
 
 const char* sequence_record_name(const SequenceReader& reader) { return reader.name; }
+
+SequenceKind sequence_reader_kind(const SequenceReader& reader) { return static_cast<SequenceKind>(reader.kind); }
+
+const char* sequence_record_description(const SequenceReader& reader)
+{
+    const char* description = reader.description;
+    while (*description != 0 && is_blank(static_cast<uint8_t>(*description))) ++description;
+    return description;
+}
 
 bool sequence_record_marked_circular(const SequenceReader& reader) { return reader.marked_circular; }
 

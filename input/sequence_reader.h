@@ -6,13 +6,19 @@
 // non-blank byte is '>' is FASTA; any other text is one plain sequence,
 // named after the file. A UTF-8 byte-order mark at the start and comment
 // lines (';') before the first record are passed over; a line ends at LF,
-// CR LF or a lone CR. FASTQ, protein FASTA and binary data are refused.
+// CR LF or a lone CR. FASTQ and binary data are refused.
+//
+// Records are nucleotide or protein, as the reader is asked: either kind,
+// or judged from the first record (SequenceKind, core/settings.h). A record
+// is judged on the letters of its first lines; one of the other kind than
+// the reader reads is an error that names it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "../core/settings.h"
 #include "byte_source.h"
 #include "read_ahead.h"
 
@@ -58,16 +64,22 @@ struct SequenceReader {
     char description[NAME_CAPACITY + 1];
     size_t description_length;
     bool marked_circular;
+    uint8_t kind; // SequenceKind: KIND_AUTO until the first record is judged
 };
 
 // Opens `path` ("-" is standard input) and begins reading. Returns false,
 // with sequence_reader_error() telling why, if the file cannot be opened. A
-// compressed file is decompressed as `how` says (read_ahead.h).
-bool open_sequence_reader(SequenceReader& reader, const char* path, Decompression how = DECOMPRESS_AHEAD);
+// compressed file is decompressed as `how` says (read_ahead.h). Its records
+// are read as `kind` says: with KIND_AUTO, as the first record that has
+// enough letters to judge, among those the first block holds, looks (DNA if
+// none has).
+bool open_sequence_reader(SequenceReader& reader, const char* path, Decompression how = DECOMPRESS_AHEAD,
+                          SequenceKind kind = KIND_DNA);
 
 // The next event. SEQUENCE_RECORD: a record begins, named
 // sequence_record_name(). SEQUENCE_BASES: *bases and *count give the next
-// run of codes (0-3 or BASE_UNKNOWN) of that record, at reader.out or in the
+// run of codes (0-3 or BASE_UNKNOWN; for protein, RESIDUE_LETTERS of
+// input/base_filter.h) of that record, at reader.out or in the
 // reader's own buffer; a run never spans two records and, in the reader's
 // buffer, stays valid until the next call. SEQUENCE_END: the input ended
 // cleanly. SEQUENCE_ERROR: sequence_reader_error() tells why; every later
@@ -75,6 +87,14 @@ bool open_sequence_reader(SequenceReader& reader, const char* path, Decompressio
 SequenceEvent next_sequence_event(SequenceReader& reader, const uint8_t** bases, size_t* count);
 
 const char* sequence_record_name(const SequenceReader& reader);
+
+// What the records are read as: KIND_DNA or KIND_PROTEIN once the first
+// record has begun (KIND_AUTO before, when so opened).
+SequenceKind sequence_reader_kind(const SequenceReader& reader);
+
+// The header of the record begun last after its name, up to NAME_CAPACITY
+// bytes, blanks at its start left out; valid until the next event.
+const char* sequence_record_description(const SequenceReader& reader);
 
 // The name of the record after the one begun last, when its header line
 // already lies in the block being read: *name and *length give it, valid

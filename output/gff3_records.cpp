@@ -20,6 +20,8 @@ constexpr bool is_plain(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+} // namespace
+
 char* put_escaped(char* out, const char* text, const char* also_plain)
 {
     static const char HEX[] = "0123456789ABCDEF";
@@ -37,9 +39,6 @@ char* put_escaped(char* out, const char* text, const char* also_plain)
     }
     return out;
 }
-
-constexpr const char* SEQID_PLAIN = ".:^*$@!+_?-|";
-constexpr const char* VALUE_PLAIN = ".:^*$@!+_?-|/()[]{}<>#~";
 
 void begin_gff3(RecordSink& sink, const char* command_line)
 {
@@ -59,6 +58,8 @@ void begin_gff3(RecordSink& sink, const char* command_line)
     sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
     write_records(sink);
 }
+
+namespace {
 
 // "NAME:+:START", the protein's identifier, escaped.
 char* put_feature_id(char* out, const RecordSink& sink, const ProteinPlace& place)

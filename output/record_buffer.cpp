@@ -213,13 +213,18 @@ void put_protein_lines(RecordSink& sink, const char* protein, uint32_t length)
     }
 }
 
+char* put_record_id(char* out, const char* id)
+{
+    for (const char* c = id; *c != '\0'; ++c) *out++ = static_cast<unsigned char>(*c) <= ' ' || *c == '\x7f' ? '_' : *c;
+    return out;
+}
+
 char* put_identifier(char* out, const RecordSink& sink, const ProteinPlace& place)
 {
     // The identifier is the header's first word: a blank or control byte in
     // the name (a plain sequence is named after its file, which may hold
     // one) is written as '_'.
-    for (const char* c = sink.record_id; *c != '\0'; ++c)
-        *out++ = static_cast<unsigned char>(*c) <= ' ' || *c == '\x7f' ? '_' : *c;
+    out = put_record_id(out, sink.record_id);
     *out++ = ':';
     *out++ = place.strand;
     *out++ = ':';

@@ -124,6 +124,8 @@ struct RecordSink {
     // of the record being read that it is cut from; else null.
     RecordSink* cds = nullptr;
     BaseHistory* history = nullptr;
+    // The header of the record being read after its name (protein input), or null.
+    const char* record_description = nullptr;
     RecordBuffer buffer;
 };
 
@@ -198,6 +200,25 @@ void put_protein_lines(RecordSink& sink, const char* protein, uint32_t length);
 // "FRAME / POSITION (LENGTH amino acids long, weight W, from position S)",
 // the protein in lines of LINE_WIDTH and an empty line, and writes it out.
 void finish_protein_record(RecordSink& sink, char* end, const ProteinRecord& record, uint64_t position);
+
+// Appends a record's identifier as text and tsv spell it: blanks and
+// control bytes (a plain sequence is named after its file, which may hold
+// them) as '_', so that it stays one word and one column.
+char* put_record_id(char* out, const char* id);
+
+// The tsv format's header line, and the end of a row from the protein
+// column on (`end` in the record buffer): the protein, its evidence and the
+// line end; ends the record.
+void begin_tsv(RecordSink& sink, const char* command_line);
+void finish_tsv_row(RecordSink& sink, char* end, const ProteinRecord& record);
+
+// GFF3's escaping: `text` with every byte but letters, digits and those of
+// `also_plain` as %XX; the characters a seqid and an attribute value may
+// hold as they are; and the header lines.
+char* put_escaped(char* out, const char* text, const char* also_plain);
+constexpr const char* SEQID_PLAIN = ".:^*$@!+_?-|";
+constexpr const char* VALUE_PLAIN = ".:^*$@!+_?-|/()[]{}<>#~";
+void begin_gff3(RecordSink& sink, const char* command_line);
 
 // Appends the identifier of a protein on the current record, unique in the
 // output: "NAME:+:START", START being place.start.

@@ -9,6 +9,8 @@
 
 namespace {
 
+} // namespace
+
 void begin_tsv(RecordSink& sink, const char*)
 {
     char* end = put_text(ensure_room(sink), "record\tstrand\tstart\tend\tframe\tlength\tweight\twindow_start\t"
@@ -18,15 +20,15 @@ void begin_tsv(RecordSink& sink, const char*)
     write_records(sink);
 }
 
+namespace {
+
 void write_tsv_record(RecordSink& sink, const ProteinRecord& record)
 {
     const ProteinPlace place = place_of(record);
     // A tab or line end in the name (a plain sequence is named after its
     // file) would break the row: control bytes and blanks are written as
     // '_', the name's one spelling in text and tsv.
-    char* end = ensure_room(sink);
-    for (const char* c = sink.record_id; *c != '\0'; ++c)
-        *end++ = static_cast<unsigned char>(*c) <= ' ' || *c == '\x7f' ? '_' : *c;
+    char* end = put_record_id(ensure_room(sink), sink.record_id);
     *end++ = '\t';
     *end++ = place.strand;
     *end++ = '\t';
@@ -50,6 +52,13 @@ void write_tsv_record(RecordSink& sink, const ProteinRecord& record)
     *end++ = '\t';
     end = put_partial_word(end, record);
     *end++ = '\t';
+    finish_tsv_row(sink, end, record);
+}
+
+} // namespace
+
+void finish_tsv_row(RecordSink& sink, char* end, const ProteinRecord& record)
+{
     sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
     // The protein may be longer than the buffer: it goes in pieces.
     for (uint32_t done = 0; done < record.length;) {
@@ -79,7 +88,5 @@ void write_tsv_record(RecordSink& sink, const ProteinRecord& record)
     sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
     end_record(sink);
 }
-
-} // namespace
 
 const RecordFormat TSV_RECORDS = {begin_tsv, write_tsv_record, nullptr};

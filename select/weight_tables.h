@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t WINDOW_LENGTH = 15;
+#include "../core/settings.h" // WINDOW_LENGTH
 
 // Indexed by table (0 eukaryotic, 1 gram-negative, 2 gram-positive), by
 // letter - 'A' and by window position - 1.

@@ -259,6 +259,7 @@ struct RefusedCase {
     const char* name;
     std::string bytes;
     std::string reason; // part of the message after "orfweigh: in.fa: "
+    std::vector<std::string> options = {}; // before the usual ones
 };
 
 std::ostream& operator<<(std::ostream& stream, const RefusedCase& c) { return stream << c.name; }
@@ -279,11 +280,14 @@ std::vector<RefusedCase> refused_cases()
     bad_length[bad_length.size() - 1] ^= 0x55; // the length of the gzip trailer
     return {
         {"Fastq", "@read1 x\nACGTACGTAC\n+\nIIIIIIIIII\n@read2\nACGT\n+\nIIII\n", "FASTQ"},
-        {"ProteinFasta", ">sp|P12345|SIGNAL\nMKVLAAGIVALLLAAGCSSSKEETPKAEEKPVTEAPKAEEKPVTEAPKAE\n", "protein"},
+        // Proteins where DNA is asked for (--input auto reads them as proteins).
+        {"ProteinFasta", ">sp|P12345|SIGNAL\nMKVLAAGIVALLLAAGCSSSKEETPKAEEKPVTEAPKAEEKPVTEAPKAE\n", "protein",
+         {"--input", "dna"}},
         // Judged per record, after DNA records, and named.
         {"ProteinAfterDna", fasta() + ">sp|P1 signal\nMKLLLAVLLLAASSAQAEDLKKLLEEFIPQWRTSLLEEAKKLIDQF\n",
          "record 'sp|P1' looks like protein"},
-        {"ShortProteinRichInAmbiguityLetters", ">p\nMKLLLAVLLLAASSAQA\n", "record 'p' looks like protein"},
+        {"ShortProteinRichInAmbiguityLetters", ">p\nMKLLLAVLLLAASSAQA\n", "record 'p' looks like protein",
+         {"--input", "dna"}},
         {"Binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0", 20) + std::string(400, '\0'),
          "binary"},
         // A control byte in a sequence line at the start, or a start mostly of
@@ -308,8 +312,11 @@ TEST_P(RefusedInput, EndsWithStatusFourAndKeepsTheOldOutput)
     TemporaryDirectory directory;
     write_file(directory.path / "in.fa", c.bytes);
     write_file(directory.path / "out.tsv", "old\n");
-    const ProgramRun run =
-        run_command(directory.path, {"-f", "tsv", "-w", "0", "-l", "1", "-o", "out.tsv", "in.fa"});
+    std::vector<std::string> arguments = c.options;
+    for (const char* argument : {"-f", "tsv", "-w", "0", "-l", "1"}) arguments.push_back(argument);
+    std::vector<std::string> to_file = arguments;
+    for (const char* argument : {"-o", "out.tsv", "in.fa"}) to_file.push_back(argument);
+    const ProgramRun run = run_command(directory.path, to_file);
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with("orfweigh: in.fa: ")) << run.err;
@@ -319,7 +326,7 @@ TEST_P(RefusedInput, EndsWithStatusFourAndKeepsTheOldOutput)
     EXPECT_EQ(file_names(directory.path), (std::vector<std::string>{"in.fa", "out.tsv"}));
 
     // The same on standard input, named as such.
-    const ProgramRun piped = run_command(directory.path, {"-f", "tsv", "-w", "0", "-l", "1"}, c.bytes);
+    const ProgramRun piped = run_command(directory.path, arguments, c.bytes);
     EXPECT_EQ(piped.status, 4);
     EXPECT_NE(piped.err.find(c.reason), std::string::npos) << piped.err;
 }

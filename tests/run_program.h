@@ -32,7 +32,8 @@ inline void split_summary(ProgramRun& run)
     const size_t last = run.err.size() > 1 ? run.err.rfind('\n', run.err.size() - 2) : std::string::npos;
     const size_t begin = last == std::string::npos ? 0 : last + 1;
     const std::string line = run.err.substr(begin);
-    static const std::regex SUMMARY("orfweigh: [0-9]+ records? \\([0-9]+ circular\\), [0-9]+ bases, .*\n");
+    static const std::regex SUMMARY(
+        "orfweigh: [0-9]+ (records? \\([0-9]+ circular\\), [0-9]+ bases|protein records?, [0-9]+ residues), .*\n");
     if (!std::regex_match(line, SUMMARY)) return;
     run.summary = line;
     run.err.erase(begin);

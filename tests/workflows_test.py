@@ -65,6 +65,9 @@ CASES = [
      ["lambda_phage.txt"],
      ["-f", "gff3", "--plain", "-w", "800", "-s", "5", "-d", "8", "--core", "10-30", "--gap", "0", "--linear"],
      ["phage.gff3"]),
+    ("protein FASTA, its kind given",
+     {"input": "protein", "format": "tsv"}, ["proteins.fasta"], ["-f", "tsv", "--input", "protein"],
+     ["proteins.tsv"]),
     ("status 3: a stretch without a stop left out, the rest kept",
      {"format": "tsv"}, ["repeat.fa"], ["-f", "tsv"], ["repeat.tsv"]),
 ]
@@ -79,6 +82,10 @@ def write_inputs(folder):
     lines = [bases[i:i + 70] for i in range(0, len(bases), 70)]
     with gzip.open(os.path.join(folder, "lambda.fa.gz"), "wt") as fasta:
         fasta.write(">NC_001416.1 Enterobacteria phage lambda, complete genome\n" + "\n".join(lines) + "\n")
+    # Two proteins, one with a signal peptide (E. coli's OmpA).
+    with open(os.path.join(folder, "proteins.fasta"), "w") as proteins:
+        proteins.write(">ompA outer membrane protein A\nMKKTAIAIAVALAGFATVAQAAPKDNTWYTGAKLGWSQYHDTGFINNNGPTHENQLGAGAFGGYQVNPYV\n"
+                       ">cyto\nMSTNPKPQRKTKRNTNRRPQDVKFPGGGQIVGGVYLLPRRGPRLGVRATRKTSERSQPRGRRQPIPKARRPEGRTWAQPGY\n")
     # A 3 Mb repeat without a stop codon in any frame after the contigs.
     with open(os.path.join(EXAMPLES, "contigs.fa")) as contigs, \
             open(os.path.join(folder, "repeat.fa"), "w") as repeat:

@@ -51,10 +51,19 @@ successCodes: [0, 3]
 inputs:
   sequences:
     type: File[]
-    doc: DNA, FASTA or plain sequence, compressed or not; read in turn into one output.
+    doc: DNA or protein, FASTA or plain sequence, compressed or not; read in turn into one output.
     inputBinding: {position: 10}
-  # An input that says what kind of sequence the files hold belongs here
-  # once the command line has such an option.
+  input:
+    type:
+      - "null"
+      - type: enum
+        symbols: [auto, dna, protein]
+    doc: >-
+      What the files hold: DNA, or proteins (a gene caller's .faa, a
+      proteome), each scanned as one region [auto: the first record tells].
+      With proteins the DNA-only inputs (code, starts, strand, gap, topology,
+      coding_sequences) are refused.
+    inputBinding: {prefix: --input}
   format:
     type:
       type: enum

@@ -48,11 +48,12 @@ grep -qx 'buffer overflow: a protein of over 8000 amino acids' dialogue.err ||
     fail "dialogue: $(cat dialogue.err)"
 [ "$(grep -c '^>' dialogue.txt)" -gt 0 ] || fail "the dialogue lost the records before the repeat"
 
-# Status 4: input that is not DNA; kept.gff3 stays as it was.
+# Status 4: input that is not DNA where DNA is asked for (--input dna;
+# by default proteins are read as proteins); kept.gff3 stays as it was.
 printf '@read1\nACGTACGT\n+\nIIIIIIII\n' >reads.fq
 printf '>protein\nMKLLVLGLPGAGKGTQAQFIMEKYGIPQISTGDMLRAAVKSGSELGK\n' >protein.fa
 for input in reads.fq protein.fa; do
-    { expect_status 4 orfweigh -f gff3 -o kept.gff3 "$input"; } 2>refused.err
+    { expect_status 4 orfweigh --input dna -f gff3 -o kept.gff3 "$input"; } 2>refused.err
     grep -q "^orfweigh: $input: " refused.err || fail "$input: message '$(cat refused.err)'"
     expect_file kept.gff3 $'an earlier result\n'
 done
