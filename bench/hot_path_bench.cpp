@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "record/run_state.h"
 #include "core/settings.h"
 #include "input/base_filter.h"
 #include "translate/frame_buffers.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "driver/run_state.h"
+#include "record/run_state.h"
 #include "core/settings.h"
 #include "output/record_format.h"
 #include "select/region_scanner.h"

@@ -6,7 +6,7 @@
 
 // The answers that shape a run, as the dialogue or the command line gives
 // them. Nothing else lives here; the state of a run is put together in
-// driver/run_state.h.
+// record/run_state.h.
 struct RunSettings {
     int32_t table_index = -1;  // 0 eukaryotic, 1 gram-negative, 2 gram-positive
     uint32_t min_weight = 0;   // a protein is written only if its best window weighs at least this

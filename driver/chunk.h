@@ -17,11 +17,11 @@
 
 #include "../core/codons.h"
 #include "../input/sequence_reader.h"
-#include "record_batch.h"
-#include "record_names.h"
-#include "record_translation.h"
-#include "ring_start.h"
-#include "run_state.h"
+#include "../record/record_batch.h"
+#include "../record/record_names.h"
+#include "../record/record_translation.h"
+#include "../record/ring_start.h"
+#include "../record/run_state.h"
 
 // Bases of a chunk, not counting its lookback. Small enough that a chunk is
 // still in the cache when its worker reads it: 4 Mi-base chunks cost a third

@@ -27,9 +27,9 @@
 #include "parallel_run.h"
 #include "progress.h"
 #include "protein_input.h"
-#include "record_batch.h"
-#include "record_names.h"
-#include "record_translation.h"
+#include "../record/record_batch.h"
+#include "../record/record_names.h"
+#include "../record/record_translation.h"
 #include "unnamed_file.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "input_files.h"
-#include "run_state.h"
+#include "../record/run_state.h"
 
 // Parses the options, reads every FILE and writes the records. Returns the
 // exit status.

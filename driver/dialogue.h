@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "run_state.h"
+#include "../record/run_state.h"
 
 // File names are kept in buffers of 100 bytes, exclusion answers in 256.
 constexpr unsigned FILE_NAME_CAPACITY = 100;

@@ -49,6 +49,9 @@ void start_input(InputFiles& input, const RunSettings& settings, RecordNames& na
     input.settings = &settings;
     input.names = &names;
     input.progress = &progress;
+    // A repeated name is told below the progress line.
+    names.before_message = [](void* shown) { clear_progress(*static_cast<Progress*>(shown)); };
+    names.message_context = &progress;
     input.files = files;
     input.file_count = file_count;
     input.index = -1;
@@ -125,7 +128,7 @@ void identify_input_record(InputFiles& input)
 {
     const char* read_name = sequence_record_name(input.reader);
     memcpy(input.name, read_name, strlen(read_name) + 1); // names hold at most NAME_CAPACITY bytes
-    identify_record(*input.names, *input.progress, input_file(input), input.name, input.id);
+    identify_record(*input.names, input_file(input), input.name, input.id);
 }
 
 bool inflate_waiting_input(InputFiles& input, MemberInflater& inflater)

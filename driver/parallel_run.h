@@ -24,7 +24,7 @@
 #pragma once
 
 #include "input_files.h"
-#include "run_state.h"
+#include "../record/run_state.h"
 
 // Reads `input` with `threads` worker threads and writes its records to
 // run.sink.output in run.sink.format; `run` lends its codon table and format

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "input_files.h"
-#include "run_state.h"
+#include "../record/run_state.h"
 
 // Reads `input`, whose records are protein, records through run.sink (in
 // its protein format). A protein of more than LONG_REGION_LIMIT residues is

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/run_state.h"
+#include "record/run_state.h"
 #include "core/settings.h"
 #include "driver/dialogue.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "record/run_state.h"
 #include "core/settings.h"
 #include "output/record_format.h"
 #include "translate/codon_marks.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/record_batch.h"
-#include "driver/record_translation.h"
-#include "driver/run_state.h"
+#include "record/record_batch.h"
+#include "record/record_translation.h"
+#include "record/run_state.h"
 #include "output/record_format.h"
 #include "translate/genetic_code.h"
 #include "translate/genetic_codes.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/run_state.h"
+#include "record/run_state.h"
 #include "core/settings.h"
 #include "output/record_format.h"
 #include "select/weight_tables.h"

@@ -69,7 +69,7 @@ bool note(RecordNames& names, uint64_t hash)
 
 } // namespace
 
-void identify_record(RecordNames& names, Progress& progress, const char* file, const char* name, char* id)
+void identify_record(RecordNames& names, const char* file, const char* name, char* id)
 {
     const size_t length = strlen(name);
     memcpy(id, name, length + 1);
@@ -85,7 +85,7 @@ void identify_record(RecordNames& names, Progress& progress, const char* file, c
     names.last_repeat_suffix = n;
     if (names.repeat_reported) return;
     names.repeat_reported = true;
-    clear_progress(progress);
+    if (names.before_message != nullptr) names.before_message(names.message_context);
     fprintf(stderr,
             "orfweigh: %s: record name '%s' was seen before in this run; its proteins are identified as '%s' "
             "(later repeated names are made unique the same way)\n",

@@ -16,7 +16,6 @@
 
 #include "../core/huge_pages.h"
 #include "../input/sequence_reader.h"
-#include "progress.h"
 
 // Room for any identifier: a name and its suffix.
 constexpr size_t RECORD_ID_CAPACITY = SequenceReader::NAME_CAPACITY + 24;
@@ -34,6 +33,10 @@ struct RecordNames {
     bool repeat_reported = false;
     uint64_t last_repeat_hash = 0; // the name that repeated last, and the suffix it got
     uint64_t last_repeat_suffix = 0;
+    // Called before the message about a repeated name, to clear a progress
+    // display from the terminal's line; may be null.
+    void (*before_message)(void* context) = nullptr;
+    void* message_context = nullptr;
 
     RecordNames() = default;
     RecordNames(const RecordNames&) = delete;
@@ -43,8 +46,8 @@ struct RecordNames {
 
 // Writes the identifier of a record named `name` to `id` (RECORD_ID_CAPACITY
 // bytes) and notes both as seen. The first time a name repeats in the run,
-// says so on standard error (below the progress line), naming `file`.
-void identify_record(RecordNames& names, Progress& progress, const char* file, const char* name, char* id);
+// says so on standard error (after names.before_message), naming `file`.
+void identify_record(RecordNames& names, const char* file, const char* name, char* id);
 
 // Starts loading the part of the table that identify_record() will look at
 // for the name name[0 .. length), so that the look finds it in the cache:

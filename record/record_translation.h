@@ -71,7 +71,7 @@ struct RecordState {
 };
 
 // A record begins at base 1: every frame is emptied. `name` is the record's
-// name as written, `id` its name in identifiers (driver/record_names.h).
+// name as written, `id` its name in identifiers (record_names.h).
 void start_record(Run& run, RecordState& record, const char* name, const char* id, bool circular = false);
 
 // Translation picks up inside a record at base `position`, with empty frames
