@@ -52,7 +52,9 @@ void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, Rec
     run.sink.proteins_written = 0;
     run.long_regions = 0;
 
-    RecordState record;
+    Records records;
+    records.batch = batch;
+    RecordState& record = records.alone;
     record.file = chunk.file;
     record.ring = &ring;
     const uint8_t* bases = chunk.bases();
@@ -85,33 +87,21 @@ void translate_chunk(const RunSettings& settings, Run& run, RingStart& ring, Rec
     }
     record.report_stretch = keep_stretch;
     record.report_context = &chunk;
-    // The records wholly in the chunk that are short go through the batch;
-    // the others, and the ones the chunk begins or ends inside, one by one.
+    // The records wholly in the chunk may join the batch of short records;
+    // the ones the chunk begins or ends inside go alone.
     size_t done = 0;
     for (size_t i = 0; i < chunk.records.size(); ++i) {
         const RecordStart& start = chunk.records[i];
-        if (start.offset > done) translate_record_bases(settings, run, record, bases + done, start.offset - done);
+        if (start.offset > done) add_record_bases(settings, run, records, bases + done, start.offset - done);
         done = start.offset;
-        finish_record(settings, run, record);
+        end_record(settings, run, records);
         const char* name = chunk.names.data() + start.name;
         const bool whole = i + 1 < chunk.records.size() || chunk.finishes;
-        if (batch != nullptr && whole && !start.circular) {
-            const size_t end = i + 1 < chunk.records.size() ? chunk.records[i + 1].offset : chunk.count;
-            begin_batched_record(settings, run, *batch, name, id_after(name));
-            if (gather_record_bases(settings, run, *batch, bases + done, end - done)) {
-                end_batched_record(*batch);
-                done = end;
-            } else {
-                unbatch_record(settings, run, *batch, record); // its bases follow
-            }
-            continue;
-        }
-        if (batch != nullptr) translate_batched_records(settings, run, *batch);
-        start_record(run, record, name, id_after(name), start.circular);
+        begin_record(settings, run, records, name, id_after(name), start.circular, whole);
     }
-    if (chunk.count > done) translate_record_bases(settings, run, record, bases + done, chunk.count - done);
-    if (batch != nullptr) translate_batched_records(settings, run, *batch);
-    if (chunk.finishes) finish_record(settings, run, record);
+    if (chunk.count > done) add_record_bases(settings, run, records, bases + done, chunk.count - done);
+    if (chunk.finishes) end_record(settings, run, records);
+    translate_gathered(settings, run, records);
     for (int frame = 0; frame < 6; ++frame)
         chunk.open_stretch_first[frame] =
             !chunk.finishes && run.translation.frames[frame].skipping ? record.stretch_first[frame] : 0;

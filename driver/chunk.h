@@ -20,6 +20,7 @@
 #include "../record/record_batch.h"
 #include "../record/record_names.h"
 #include "../record/record_translation.h"
+#include "../record/records.h"
 #include "../record/ring_start.h"
 #include "../record/run_state.h"
 

@@ -28,6 +28,7 @@
 #include "progress.h"
 #include "protein_input.h"
 #include "../record/record_batch.h"
+#include "../record/records.h"
 #include "../record/record_names.h"
 #include "../record/record_translation.h"
 #include "unnamed_file.h"
@@ -477,35 +478,23 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
 int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
 {
     RingStart ring;
-    RecordState record;
-    record.report_stretch = print_stretch_below_progress;
-    record.report_context = input.progress;
-    record.ring = &ring;
+    Records records;
+    records.alone.report_stretch = print_stretch_below_progress;
+    records.alone.report_context = input.progress;
+    records.alone.ring = &ring;
     // Short records are gathered and translated together; without the
     // memory for that, one by one.
     // (Not with --cds: the batch translates records side by side, not
     // through the history of bases that coding sequences are cut from.)
     const bool batching = batching_applies(settings) && run.sink.history == nullptr;
     std::unique_ptr<RecordBatch> batch(batching ? new (std::nothrow) RecordBatch : nullptr);
-    // The record being read goes on alone; those gathered before it are translated.
-    const auto translate_alone = [&] {
-        if (batch != nullptr && batch->gathering) unbatch_record(settings, run, *batch, record);
-    };
-    // Ends the record being read, and with `all`, translates what is gathered.
-    const auto end_record = [&](bool all) {
-        if (batch != nullptr && batch->gathering) end_batched_record(*batch);
-        else finish_record(settings, run, record);
-        if (batch != nullptr && all) translate_batched_records(settings, run, *batch);
-    };
+    records.batch = batch.get();
     for (;;) {
         const uint8_t* bases = nullptr;
         size_t count = 0;
         switch (next_input(input, &bases, &count)) {
         case INPUT_BASES:
-            if (batch == nullptr || !batch->gathering || !gather_record_bases(settings, run, *batch, bases, count)) {
-                translate_alone();
-                translate_record_bases(settings, run, record, bases, count);
-            }
+            add_record_bases(settings, run, records, bases, count);
             // Counting the bytes read takes the read-ahead's lock: only for a line shown.
             if (input.progress->shown)
                 update_progress(*input.progress, input.bases_done, run.sink.proteins_written, input_bytes_consumed(input));
@@ -516,16 +505,14 @@ int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
             break;
         case INPUT_RECORD:
             // The record it ends is closed under the name kept from its start.
-            end_record(batch != nullptr && input.circular);
+            end_record(settings, run, records);
             identify_input_record(input);
-            record.file = input_file(input);
-            if (batch != nullptr && !input.circular)
-                begin_batched_record(settings, run, *batch, input.name, input.id);
-            else
-                start_record(run, record, input.name, input.id, input.circular);
+            records.alone.file = input_file(input);
+            begin_record(settings, run, records, input.name, input.id, input.circular, true);
             break;
         case INPUT_FILE_END:
-            end_record(true);
+            end_record(settings, run, records);
+            translate_gathered(settings, run, records);
             if (sink_failed(run.sink)) return STATUS_NORMAL;
             break;
         case INPUT_DONE:
@@ -533,8 +520,7 @@ int read_inputs(const RunSettings& settings, Run& run, InputFiles& input)
         case INPUT_FAILED:
             // What was read of the record before the failure is translated,
             // but its end is not reached.
-            translate_alone();
-            if (batch != nullptr) translate_batched_records(settings, run, *batch);
+            stop_records(settings, run, records);
             clear_progress(*input.progress);
             fputs(input.message.c_str(), stderr);
             return input.status;
