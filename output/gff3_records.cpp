@@ -40,6 +40,23 @@ char* put_escaped(char* out, const char* text, const char* also_plain)
     return out;
 }
 
+char* put_signal_attributes(char* end, const SignalEvidence& evidence)
+{
+    if (!evidence.known) return end;
+    end = put_literal(end, ";signal_end=");
+    end = put_decimal(end, evidence.signal_end);
+    end = put_literal(end, ";core_length=");
+    end = put_decimal(end, evidence.core_length);
+    end = put_literal(end, ";core_hydrophobicity=");
+    end = put_fixed(end, evidence.core_hydropathy, 100);
+    end = put_literal(end, ";tm_after=");
+    end = put_decimal(end, evidence.tm_after);
+    end = put_literal(end, ";lipobox=");
+    end = evidence.lipobox ? put_literal(end, "true") : put_literal(end, "false");
+    end = put_literal(end, ";score=");
+    return put_fixed(end, evidence.score, 10);
+}
+
 void begin_gff3(RecordSink& sink, const char* command_line)
 {
     char* end = put_text(ensure_room(sink), "##gff-version 3\n# orfweigh " ORFWEIGH_VERSION);
@@ -116,20 +133,7 @@ void write_gff3_record(RecordSink& sink, const ProteinRecord& record)
     end = put_literal(end, ";partial=");
     end = put_partial(end, record);
     const SignalEvidence& evidence = record.evidence;
-    if (evidence.known) {
-        end = put_literal(end, ";signal_end=");
-        end = put_decimal(end, evidence.signal_end);
-        end = put_literal(end, ";core_length=");
-        end = put_decimal(end, evidence.core_length);
-        end = put_literal(end, ";core_hydrophobicity=");
-        end = put_fixed(end, evidence.core_hydropathy, 100);
-        end = put_literal(end, ";tm_after=");
-        end = put_decimal(end, evidence.tm_after);
-        end = put_literal(end, ";lipobox=");
-        end = evidence.lipobox ? put_literal(end, "true") : put_literal(end, "false");
-        end = put_literal(end, ";score=");
-        end = put_fixed(end, evidence.score, 10);
-    }
+    end = put_signal_attributes(end, evidence);
     *end++ = '\n';
     if (evidence.known && evidence.signal_end > 0) {
         // A long name fills a line's room: the second line gets its own.

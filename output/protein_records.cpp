@@ -124,21 +124,7 @@ void write_protein_gff3(RecordSink& sink, const ProteinRecord& record)
     end = put_decimal(end, record.starts_before);
     end = put_literal(end, ";partial=");
     end = put_protein_partial(end, record);
-    const SignalEvidence& evidence = record.evidence;
-    if (evidence.known) {
-        end = put_literal(end, ";signal_end=");
-        end = put_decimal(end, evidence.signal_end);
-        end = put_literal(end, ";core_length=");
-        end = put_decimal(end, evidence.core_length);
-        end = put_literal(end, ";core_hydrophobicity=");
-        end = put_fixed(end, evidence.core_hydropathy, 100);
-        end = put_literal(end, ";tm_after=");
-        end = put_decimal(end, evidence.tm_after);
-        end = put_literal(end, ";lipobox=");
-        end = evidence.lipobox ? put_literal(end, "true") : put_literal(end, "false");
-        end = put_literal(end, ";score=");
-        end = put_fixed(end, evidence.score, 10);
-    }
+    end = put_signal_attributes(end, record.evidence);
     *end++ = '\n';
     sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
     end_record(sink);

@@ -219,6 +219,9 @@ char* put_escaped(char* out, const char* text, const char* also_plain);
 constexpr const char* SEQID_PLAIN = ".:^*$@!+_?-|";
 constexpr const char* VALUE_PLAIN = ".:^*$@!+_?-|/()[]{}<>#~";
 void begin_gff3(RecordSink& sink, const char* command_line);
+// The evidence as GFF3 attributes, ";signal_end=...;score=...", where it
+// is known; nothing otherwise.
+char* put_signal_attributes(char* out, const SignalEvidence& evidence);
 
 // Appends the identifier of a protein on the current record, unique in the
 // output: "NAME:+:START", START being place.start.
