@@ -92,7 +92,7 @@ int read_in_chunks(const RunSettings& settings, Run& run, InputFiles& input, siz
     if (memory.chunks.empty() && !allocate_chunks(memory, 2, LARGEST_CHUNK)) abort();
     OrderedWriter writer;
     writer.output = output;
-    for (auto& chunk : memory.chunks) writer.free.push_back(chunk.get());
+    for (auto& chunk : memory.chunks) add_free_chunk(writer, *chunk);
     Chunker chunker;
     if (!start_chunker(chunker, settings, run.translation.codon_pairs, chunk_bases)) abort();
     ChunkDrain into = {&writer, nullptr};
