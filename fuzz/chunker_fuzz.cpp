@@ -1,10 +1,11 @@
 // The threads' chunks against one thread: a FASTA text is read once by the
 // single-thread loop and once cut into chunks (of any size down to one
 // base) by the chunker, each chunk translated as a worker does and written
-// by the ordered writer. Both must write the same records and count the
-// same proteins and stretches, with gaps, circular records and start codons
-// of every kind, wherever the chunks' edges fall; the one thread closes
-// records from the frame buffers, the chunks scan them in place.
+// by the ordered writer. Both must write the same records (GFF3 as the
+// command line writes it, through its order stream) and count the same
+// proteins and stretches, with gaps, circular records and start codons of
+// every kind, wherever the chunks' edges fall; the one thread closes records
+// from the frame buffers, the chunks scan them in place.
 //
 // Input: byte 0 chooses the settings, bytes 1-2 the chunk size, the rest is
 // the FASTA text.
@@ -20,6 +21,7 @@
 #include "driver/chunker.h"
 #include "driver/command_line.h"
 #include "driver/ordered_writer.h"
+#include "output/gff3_order.h"
 #include "output/record_format.h"
 #include "translate/genetic_code.h"
 #include "translate/genetic_codes.h"
@@ -112,8 +114,22 @@ int read_in_chunks(const RunSettings& settings, Run& run, InputFiles& input, siz
     return input.status;
 }
 
-std::string read_back(FILE* file)
+// Where a run writes `format` into `file`: for GFF3, the order stream the
+// command line writes through. A record's ##sequence-region line comes after
+// its features, but before them for a record translated in a batch with
+// others, which a record cut by a chunk edge is not; the stream puts it first.
+FILE* open_destination(Gff3Order& order, FILE* file, const RecordFormat* format)
 {
+    if (format != &GFF3_RECORDS) return file;
+    FILE* ordered = open_gff3_order(order, file);
+    if (ordered == nullptr) abort();
+    return ordered;
+}
+
+// What the run wrote through `stream` into `file`.
+std::string read_back(FILE* file, Gff3Order& order, FILE* stream)
+{
+    if (stream != file && close_gff3_order(order, stream) != 0) abort();
     fflush(file);
     std::string bytes(static_cast<size_t>(ftell(file)), '\0');
     rewind(file);
@@ -161,21 +177,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Progress progress;
 
     FILE* one = tmpfile();
-    prepare(reference_run, one, starts, format, false);
+    Gff3Order one_order;
+    FILE* one_stream = open_destination(one_order, one, format);
+    prepare(reference_run, one_stream, starts, format, false);
     RecordNames names;
     start_input(input, settings, names, progress, files, 1);
     const int status = read_inputs(settings, reference_run, input);
     write_records(reference_run.sink);
-    const std::string expected = read_back(one);
+    const std::string expected = read_back(one, one_order, one_stream);
 
     FILE* many = tmpfile();
-    prepare(chunk_run, many, starts, format, true);
+    Gff3Order many_order;
+    FILE* many_stream = open_destination(many_order, many, format);
+    prepare(chunk_run, many_stream, starts, format, true);
     RecordNames chunk_names;
     progress = Progress{};
     start_input(input, settings, chunk_names, progress, files, 1);
     uint64_t long_regions = 0, written = 0;
-    const int chunk_status = read_in_chunks(settings, chunk_run, input, chunk_bases, many, long_regions, written);
-    const std::string got = read_back(many);
+    const int chunk_status = read_in_chunks(settings, chunk_run, input, chunk_bases, many_stream, long_regions, written);
+    const std::string got = read_back(many, many_order, many_stream);
 
     if (chunk_status != status) abort();
     if (got != expected) abort();
