@@ -7,8 +7,13 @@
 // every kind, wherever the chunks' edges fall; the one thread closes records
 // from the frame buffers, the chunks scan them in place.
 //
+// The chunks are cut, translated and written in turn on this thread, or by
+// the command line's pipeline on two worker threads (as -j 2), which take
+// turns at the chunker and race to write; the hand-offs' checks (assert) are
+// on in this build.
+//
 // Input: byte 0 chooses the settings, bytes 1-2 the chunk size, the rest is
-// the FASTA text.
+// the FASTA text. Bit 1 of byte 2 chooses two threads.
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,6 +26,7 @@
 #include "driver/chunker.h"
 #include "driver/command_line.h"
 #include "driver/ordered_writer.h"
+#include "driver/parallel_run.h"
 #include "output/gff3_order.h"
 #include "output/record_format.h"
 #include "translate/genetic_code.h"
@@ -114,6 +120,23 @@ int read_in_chunks(const RunSettings& settings, Run& run, InputFiles& input, siz
     return input.status;
 }
 
+// Reads `input` as the command line does with -j 2, in chunks of
+// `chunk_bases`, into run.sink.output.
+int read_on_two_threads(const RunSettings& settings, Run& run, InputFiles& input, size_t chunk_bases,
+                        uint64_t& long_regions, uint64_t& written)
+{
+    // The pipeline takes its chunk size from there, as the tests set it.
+    if (setenv("ORFWEIGH_CHUNK_BASES", std::to_string(chunk_bases).c_str(), 1) != 0) abort();
+    const Decompression decompression = input.decompression;
+    const int status = read_files_in_parallel(settings, run, input, 2);
+    // (-1: the threads or their memory could not be had)
+    if (status < 0) abort();
+    input.decompression = decompression;
+    long_regions = run.long_regions;
+    written = run.sink.proteins_written;
+    return status;
+}
+
 // Where a run writes `format` into `file`: for GFF3, the order stream the
 // command line writes through. A record's ##sequence-region line comes after
 // its features, but before them for a record translated in a batch with
@@ -169,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t chunk_bases = 1 + (size_t{data[1]} << 8 | data[2]) % LARGEST_CHUNK;
     const uint64_t starts = (data[1] & 0x80) != 0 ? ATG_START : ATG_START | ATG_START << 32 | ATG_START << 48 /* ATG, GTG, TTG */;
     const RecordFormat* format = (data[2] & 1) != 0 ? &GFF3_RECORDS : &TSV_RECORDS;
+    const bool two_threads = (data[2] & 2) != 0;
     FILE* file = fopen(input_path().c_str(), "wb");
     if (file == nullptr || fwrite(data + 3, 1, size - 3, file) != size - 3 || fclose(file) != 0) abort();
     char* files[] = {input_path().data()};
@@ -194,7 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     progress = Progress{};
     start_input(input, settings, chunk_names, progress, files, 1);
     uint64_t long_regions = 0, written = 0;
-    const int chunk_status = read_in_chunks(settings, chunk_run, input, chunk_bases, many_stream, long_regions, written);
+    const int chunk_status =
+        two_threads ? read_on_two_threads(settings, chunk_run, input, chunk_bases, long_regions, written)
+                    : read_in_chunks(settings, chunk_run, input, chunk_bases, many_stream, long_regions, written);
     const std::string got = read_back(many, many_order, many_stream);
 
     if (chunk_status != status) abort();
