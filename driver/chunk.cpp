@@ -28,7 +28,6 @@ void start_chunk(Chunk& chunk, const char* path)
     chunk.finishes = false;
     chunk.records.clear();
     chunk.names.clear();
-    chunk.done = false;
 }
 
 void add_chunk_names(Chunk& chunk, const char* name, const char* id)

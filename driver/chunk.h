@@ -24,6 +24,15 @@
 #include "../record/ring_start.h"
 #include "../record/run_state.h"
 
+// Where a chunk is in its round through the threads. The ordered writer
+// moves it on, under its lock, and checks each step (ordered_writer.cpp).
+enum class ChunkStage : uint8_t {
+    FREE,        // free to be filled again
+    FILLING,     // taken by the chunker, not yet handed out
+    TRANSLATING, // handed out: the worker that cut it translates it
+    FINISHED,    // translated, waiting for every chunk before it to be written
+};
+
 // Bases of a chunk, not counting its lookback. Small enough that a chunk is
 // still in the cache when its worker reads it: 4 Mi-base chunks cost a third
 // more CPU time than these. Large enough that what each chunk costs besides
@@ -120,7 +129,8 @@ struct Chunk {
     uint64_t open_stretch_first[6] = {};
     uint64_t proteins = 0;
     uint64_t long_regions = 0;
-    bool done = false;
+
+    ChunkStage stage = ChunkStage::FREE; // changed by the ordered writer only
 
     uint8_t* bases() { return storage + LOOKBACK_LIMIT; }
     const uint8_t* bases() const { return storage + LOOKBACK_LIMIT; }

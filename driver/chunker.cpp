@@ -1,5 +1,6 @@
 #include "chunker.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -94,13 +95,18 @@ bool start_chunker(Chunker& chunker, const RunSettings& settings, const CodonPai
     return chunker.cut_lookback_bases != nullptr;
 }
 
-Chunk* next_chunk(Chunker& chunker, InputFiles& input, const ChunkSupply& supply)
+namespace {
+
+Chunk* cut_chunk(Chunker& chunker, InputFiles& input, const ChunkSupply& supply)
 {
     const size_t capacity = chunker.chunk_bases;
     for (;;) {
         if (chunker.done) return nullptr;
         const char* path = input_file(input);
         while (chunker.pending_count > 0) {
+            // A record cut at a chunk's end goes on in the next chunk taken,
+            // before anything else is read.
+            assert(!chunker.cut_record || chunker.filling == nullptr);
             if (chunker.filling == nullptr && chunker.cut_record) {
                 chunker.filling = continue_record(chunker, supply, path);
             } else if (chunker.filling == nullptr) {
@@ -110,6 +116,8 @@ Chunk* next_chunk(Chunker& chunker, InputFiles& input, const ChunkSupply& supply
                 add_chunk_names(*chunker.filling, input.name, input.id);
             }
             Chunk& filling = *chunker.filling;
+            // A chunk never spans two FILEs.
+            assert(filling.file == path);
             if (filling.count == capacity) {
                 chunker.filling = nullptr;
                 cut_inside_record(chunker, filling);
@@ -122,6 +130,8 @@ Chunk* next_chunk(Chunker& chunker, InputFiles& input, const ChunkSupply& supply
             chunker.pending += n;
             chunker.pending_count -= n;
         }
+        // Nothing more is read while a cut record waits for its next chunk.
+        assert(!chunker.cut_record);
         // A failed output ends the reading before the next FILE is opened.
         if (!input.open && supply.output_failed(supply.context)) {
             chunker.done = true;
@@ -139,6 +149,9 @@ Chunk* next_chunk(Chunker& chunker, InputFiles& input, const ChunkSupply& supply
                 keep_ring_start(chunker.record_ring, chunker.pairs, chunker.settings->gap, bases, count);
             if (filling != nullptr && bases == filling->bases() + filling->count) {
                 filling->count += count;
+                // The reader kept to the room it was given: past a chunk's
+                // bases lies its output room.
+                assert(filling->count <= capacity);
             } else {
                 chunker.pending = bases;
                 chunker.pending_count = count;
@@ -170,6 +183,8 @@ Chunk* next_chunk(Chunker& chunker, InputFiles& input, const ChunkSupply& supply
             chunker.filling->records.push_back(
                 RecordStart{chunker.filling->count, chunker.filling->names.size(), chunker.record_circular});
             add_chunk_names(*chunker.filling, input.name, input.id);
+            // The record starts in a chunk of its own FILE.
+            assert(chunker.filling->file == input_file(input));
             if (full != nullptr) return finished(full, true);
             break;
         }
@@ -185,4 +200,23 @@ Chunk* next_chunk(Chunker& chunker, InputFiles& input, const ChunkSupply& supply
             return finish_filling(chunker, false);
         }
     }
+}
+
+} // namespace
+
+Chunk* next_chunk(Chunker& chunker, InputFiles& input, const ChunkSupply& supply)
+{
+    // One thread cuts at a time: the caller holds the input's lock.
+    assert(!chunker.cutting);
+    chunker.cutting = true;
+    Chunk* chunk = cut_chunk(chunker, input, supply);
+    chunker.cutting = false;
+    // The chunk handed back leaves the chunker, holding no more than a
+    // chunk's bases. Its last record ends with it, or is cut and goes on in
+    // the next chunk (the chunk is then full), unless the reading has ended.
+    assert(chunk == nullptr ||
+           (chunk != chunker.filling && chunk->count <= chunker.chunk_bases &&
+            (chunker.done || chunk->finishes != chunker.cut_record) &&
+            (!chunker.cut_record || chunk->count == chunker.chunk_bases)));
+    return chunk;
 }

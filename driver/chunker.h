@@ -45,6 +45,9 @@ struct Chunker {
     RingStart record_ring;
     const uint8_t* pending = nullptr; // bases of the last event not yet in a chunk
     size_t pending_count = 0;
+    // A thread is in next_chunk(); kept only for a check (assert) that the
+    // caller's lock lets one thread in at a time.
+    bool cutting = false;
 };
 
 // Prepares `chunker` to cut chunks of `chunk_bases` bases, reading `pairs`

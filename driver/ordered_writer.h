@@ -30,6 +30,13 @@ struct OrderedWriter {
     uint64_t handed_out = 0;
     uint64_t written = 0;
     bool writing = false;                 // a worker is writing the finished chunks at the head
+    // Kept only for the checks of the hand-offs (assert, on in Debug and
+    // sanitizer builds), under the mutex like the rest: the chunks given to
+    // the writer (add_free_chunk), those the chunker has taken and not yet
+    // handed out, and the chunk whose worker writes it straight out.
+    size_t pool = 0;
+    size_t in_chunker = 0;
+    const Chunk* writing_directly = nullptr;
 
     FILE* cds_output = nullptr;           // the coding sequences (--cds), or null
 
@@ -48,6 +55,10 @@ struct OrderedWriter {
     uint64_t cds_offset = 0;
     uint64_t cds_synced = 0;
 };
+
+// Gives the writer a chunk of its pool, free to be filled; before any is
+// taken.
+void add_free_chunk(OrderedWriter& writer, Chunk& chunk);
 
 // Takes an empty chunk, waiting until one is free: the one `user` filled
 // last if free, whose memory is likely still in its core's cache, else the

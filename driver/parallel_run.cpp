@@ -112,7 +112,7 @@ bool start(Pipeline& pipeline, const Run& run, int threads)
             chunk->cds_output = pipeline.cds_rooms.back().get();
             if (chunk->cds_output == nullptr) return false;
         }
-        pipeline.writer.free.push_back(chunk.get());
+        add_free_chunk(pipeline.writer, *chunk);
     }
     pipeline.writer.output = run.sink.output;
     pipeline.writer.cds_output = cds ? run.sink.cds->output : nullptr;

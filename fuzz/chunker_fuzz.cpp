@@ -1,13 +1,19 @@
 // The threads' chunks against one thread: a FASTA text is read once by the
 // single-thread loop and once cut into chunks (of any size down to one
 // base) by the chunker, each chunk translated as a worker does and written
-// by the ordered writer. Both must write the same records and count the
-// same proteins and stretches, with gaps, circular records and start codons
-// of every kind, wherever the chunks' edges fall; the one thread closes
-// records from the frame buffers, the chunks scan them in place.
+// by the ordered writer. Both must write the same records (GFF3 as the
+// command line writes it, through its order stream) and count the same
+// proteins and stretches, with gaps, circular records and start codons of
+// every kind, wherever the chunks' edges fall; the one thread closes records
+// from the frame buffers, the chunks scan them in place.
+//
+// The chunks are cut, translated and written in turn on this thread, or by
+// the command line's pipeline on two worker threads (as -j 2), which take
+// turns at the chunker and race to write; the hand-offs' checks (assert) are
+// on in this build.
 //
 // Input: byte 0 chooses the settings, bytes 1-2 the chunk size, the rest is
-// the FASTA text.
+// the FASTA text. Bit 1 of byte 2 chooses two threads.
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,6 +26,8 @@
 #include "driver/chunker.h"
 #include "driver/command_line.h"
 #include "driver/ordered_writer.h"
+#include "driver/parallel_run.h"
+#include "output/gff3_order.h"
 #include "output/record_format.h"
 #include "translate/genetic_code.h"
 #include "translate/genetic_codes.h"
@@ -92,7 +100,7 @@ int read_in_chunks(const RunSettings& settings, Run& run, InputFiles& input, siz
     if (memory.chunks.empty() && !allocate_chunks(memory, 2, LARGEST_CHUNK)) abort();
     OrderedWriter writer;
     writer.output = output;
-    for (auto& chunk : memory.chunks) writer.free.push_back(chunk.get());
+    for (auto& chunk : memory.chunks) add_free_chunk(writer, *chunk);
     Chunker chunker;
     if (!start_chunker(chunker, settings, run.translation.codon_pairs, chunk_bases)) abort();
     ChunkDrain into = {&writer, nullptr};
@@ -112,8 +120,39 @@ int read_in_chunks(const RunSettings& settings, Run& run, InputFiles& input, siz
     return input.status;
 }
 
-std::string read_back(FILE* file)
+// Reads `input` as the command line does with -j 2, in chunks of
+// `chunk_bases`, into run.sink.output.
+int read_on_two_threads(const RunSettings& settings, Run& run, InputFiles& input, size_t chunk_bases,
+                        uint64_t& long_regions, uint64_t& written)
 {
+    // The pipeline takes its chunk size from there, as the tests set it.
+    if (setenv("ORFWEIGH_CHUNK_BASES", std::to_string(chunk_bases).c_str(), 1) != 0) abort();
+    const Decompression decompression = input.decompression;
+    const int status = read_files_in_parallel(settings, run, input, 2);
+    // (-1: the threads or their memory could not be had)
+    if (status < 0) abort();
+    input.decompression = decompression;
+    long_regions = run.long_regions;
+    written = run.sink.proteins_written;
+    return status;
+}
+
+// Where a run writes `format` into `file`: for GFF3, the order stream the
+// command line writes through. A record's ##sequence-region line comes after
+// its features, but before them for a record translated in a batch with
+// others, which a record cut by a chunk edge is not; the stream puts it first.
+FILE* open_destination(Gff3Order& order, FILE* file, const RecordFormat* format)
+{
+    if (format != &GFF3_RECORDS) return file;
+    FILE* ordered = open_gff3_order(order, file);
+    if (ordered == nullptr) abort();
+    return ordered;
+}
+
+// What the run wrote through `stream` into `file`.
+std::string read_back(FILE* file, Gff3Order& order, FILE* stream)
+{
+    if (stream != file && close_gff3_order(order, stream) != 0) abort();
     fflush(file);
     std::string bytes(static_cast<size_t>(ftell(file)), '\0');
     rewind(file);
@@ -153,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t chunk_bases = 1 + (size_t{data[1]} << 8 | data[2]) % LARGEST_CHUNK;
     const uint64_t starts = (data[1] & 0x80) != 0 ? ATG_START : ATG_START | ATG_START << 32 | ATG_START << 48 /* ATG, GTG, TTG */;
     const RecordFormat* format = (data[2] & 1) != 0 ? &GFF3_RECORDS : &TSV_RECORDS;
+    const bool two_threads = (data[2] & 2) != 0;
     FILE* file = fopen(input_path().c_str(), "wb");
     if (file == nullptr || fwrite(data + 3, 1, size - 3, file) != size - 3 || fclose(file) != 0) abort();
     char* files[] = {input_path().data()};
@@ -161,21 +201,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Progress progress;
 
     FILE* one = tmpfile();
-    prepare(reference_run, one, starts, format, false);
+    Gff3Order one_order;
+    FILE* one_stream = open_destination(one_order, one, format);
+    prepare(reference_run, one_stream, starts, format, false);
     RecordNames names;
     start_input(input, settings, names, progress, files, 1);
     const int status = read_inputs(settings, reference_run, input);
     write_records(reference_run.sink);
-    const std::string expected = read_back(one);
+    const std::string expected = read_back(one, one_order, one_stream);
 
     FILE* many = tmpfile();
-    prepare(chunk_run, many, starts, format, true);
+    Gff3Order many_order;
+    FILE* many_stream = open_destination(many_order, many, format);
+    prepare(chunk_run, many_stream, starts, format, true);
     RecordNames chunk_names;
     progress = Progress{};
     start_input(input, settings, chunk_names, progress, files, 1);
     uint64_t long_regions = 0, written = 0;
-    const int chunk_status = read_in_chunks(settings, chunk_run, input, chunk_bases, many, long_regions, written);
-    const std::string got = read_back(many);
+    const int chunk_status =
+        two_threads ? read_on_two_threads(settings, chunk_run, input, chunk_bases, long_regions, written)
+                    : read_in_chunks(settings, chunk_run, input, chunk_bases, many_stream, long_regions, written);
+    const std::string got = read_back(many, many_order, many_stream);
 
     if (chunk_status != status) abort();
     if (got != expected) abort();
