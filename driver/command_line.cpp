@@ -386,30 +386,26 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
     // A closed pipe on standard output (| head) ends the run quietly.
     signal(SIGPIPE, SIG_DFL);
 
-    char residues[64];
-    genetic_code_residues(options.genetic_code, residues);
-    fill_codon_pairs(residues, options.start_codons, run.translation.codon_pairs);
-    derive_codon_meaning(run.translation);
-    run.translation.true_positions = true;
-    run.translation.open_regions_wait = true;
-    run.sink.format = options.format;
-    run.sink.output_error = 0;
-    run.sink.gather_records = true;
-    run.sink.proteins_written = 0;
-    run.long_regions = 0;
-    run.sink.ring_length = 0;
+    RunConfig config{};
+    genetic_code_residues(options.genetic_code, config.residues);
+    config.starts = options.start_codons;
+    config.true_positions = true;
+    config.open_regions_wait = true;
+    config.format = options.format;
+    config.gather_records = true;
+    configure_run(run, config); // its output once open
 
     Output output, cds;
     if (int status = open_output(options.output_path, options.threads <= 1, 0, output); status != STATUS_NORMAL)
         return status;
-    run.sink.output = output.stream;
+    run.sink.output = run.config.output = output.stream;
     if (options.format == &GFF3_RECORDS) {
         output.ordered = open_gff3_order(output.order, output.stream);
         if (output.ordered == nullptr) {
             fprintf(stderr, "orfweigh: %s\n", strerror(errno));
             return replace_output(output, close_output(output, run.sink, STATUS_IO_ERROR));
         }
-        run.sink.output = output.ordered;
+        run.sink.output = run.config.output = output.ordered;
     }
     // The bases each protein's coding sequence is cut from.
     std::unique_ptr<BaseHistory> history;
@@ -449,7 +445,7 @@ int run_command_line(int argc, char** argv, RunSettings& settings, Run& run)
         stop_input(*input);
         return finish_outputs(output, cds, run, refuse_for_proteins(options.dna_only_option, input_file(*input)));
     }
-    run.sink.format = kind == KIND_PROTEIN ? protein_format_of(options.format) : options.format;
+    run.sink.format = run.config.format = kind == KIND_PROTEIN ? protein_format_of(options.format) : options.format;
     if (kind == KIND_PROTEIN) progress.unit = "residues";
 
     if (run.sink.format->begin != nullptr) run.sink.format->begin(run.sink, joined_arguments(argc, argv, options).c_str());

@@ -127,16 +127,8 @@ int run_dialogue_loop(const RunSettings& settings, Run& run, DialogueFiles& file
     __fsetlocking(stdout, FSETLOCKING_BYCALLER);
     BaseStream* stream = open_base_stream(files.input);
     if (stream == nullptr) return report_read_error(files, strerror(ENOMEM));
-    fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
-    derive_codon_meaning(run.translation);
+    configure_run(run, dialogue_config(files.output, files.output_buffered));
     reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
-    run.translation.true_positions = false;
-    run.translation.open_regions_wait = false;
-    run.sink.output = files.output;
-    run.sink.format = &DIALOGUE_RECORDS;
-    run.sink.output_error = 0;
-    run.sink.gather_records = files.output_buffered;
-    run.sink.proteins_written = 0;
     const int status = translate_stream(settings, run, files, *stream);
     close_base_stream(stream);
     return status;

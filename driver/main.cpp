@@ -17,7 +17,6 @@ DialogueFiles files;
 
 int main(int argc, char** argv)
 {
-    connect_run(run);
     if (argc > 1) return run_command_line(argc, argv, settings, run);
     int status = run_dialogue(settings, files);
     if (status == STATUS_NORMAL) status = run_dialogue_loop(settings, run, files);

@@ -20,7 +20,7 @@ struct Pipeline;
 // A worker's own Run and the kept start of the circular record it translates.
 struct Worker {
     Pipeline* pipeline = nullptr;
-    Run* run = nullptr; // malloc'd: only the pages it touches take memory
+    Run* run = nullptr; // new_run()'s: only the pages it touches take memory
     Chunk* chunk = nullptr; // the chunk being translated
     RingStart ring;
     std::unique_ptr<RecordBatch> batch; // null: records one by one
@@ -120,31 +120,21 @@ bool start(Pipeline& pipeline, const Run& run, int threads)
         auto worker = std::make_unique<Worker>();
         worker->pipeline = &pipeline;
         if (!start_member_inflater(worker->inflater)) return false;
-        worker->run = static_cast<Run*>(malloc(sizeof(Run)));
+        // The main run's, its records drained into the worker's chunks.
+        RunConfig config = run.config;
+        config.drain = drain_worker_records;
+        config.drain_context = worker.get();
+        worker->run = new_run(config);
         if (worker->run == nullptr) return false;
         // Batched records are translated side by side, not through the
         // history of bases that coding sequences are cut from.
         if (batching_applies(pipeline.settings) && !cds) worker->batch.reset(new (std::nothrow) RecordBatch);
         Run& own = *worker->run;
-        connect_run(own);
-        memcpy(own.translation.codon_pairs, run.translation.codon_pairs, sizeof own.translation.codon_pairs);
-        derive_codon_meaning(own.translation);
-        own.translation.true_positions = run.translation.true_positions;
-        own.translation.open_regions_wait = run.translation.open_regions_wait;
-        own.sink.format = run.sink.format;
-        own.sink.output = nullptr;
-        own.sink.drain = drain_worker_records;
-        own.sink.drain_context = worker.get();
-        own.sink.output_error = 0;
-        own.sink.gather_records = true;
-        own.sink.ring_length = 0;
-        own.sink.buffer.used = 0;
-        own.sink.cds = nullptr;
-        own.sink.history = nullptr;
         if (cds) {
             own.sink.history = static_cast<BaseHistory*>(malloc(sizeof(BaseHistory)));
             if (own.sink.history == nullptr) {
-                free(worker->run);
+                free_run(worker->run);
+                worker->run = nullptr;
                 return false;
             }
             own.cds = run.cds;
@@ -172,7 +162,7 @@ void finish(Pipeline& pipeline)
         if (worker->thread.joinable()) worker->thread.join();
         end_member_inflater(worker->inflater);
         if (worker->run != nullptr) free(worker->run->sink.history);
-        free(worker->run);
+        free_run(worker->run);
     }
 }
 

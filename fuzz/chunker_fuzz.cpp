@@ -60,18 +60,15 @@ RunSettings settings_of(uint8_t choice)
 // does it the other way, so that either is checked against the other too.
 void prepare(Run& run, FILE* output, uint64_t starts, const RecordFormat* format, bool regions_wait)
 {
-    connect_run(run);
-    char residues[64];
-    genetic_code_residues(11, residues);
-    fill_codon_pairs(residues, starts, run.translation.codon_pairs);
-    derive_codon_meaning(run.translation);
-    run.translation.true_positions = true;
-    run.translation.open_regions_wait = regions_wait;
-    run.sink = RecordSink{};
-    run.sink.output = output;
-    run.sink.format = format;
-    run.sink.gather_records = true;
-    run.long_regions = 0;
+    RunConfig config{};
+    genetic_code_residues(11, config.residues);
+    config.starts = starts;
+    config.true_positions = true;
+    config.open_regions_wait = regions_wait;
+    config.format = format;
+    config.output = output;
+    config.gather_records = true;
+    configure_run(run, config);
 }
 
 Chunk* take(void* writer) { return take_free_chunk(*static_cast<OrderedWriter*>(writer), nullptr); }
