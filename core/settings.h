@@ -57,11 +57,8 @@ constexpr uint32_t REGION_CAPACITY = 8000;
 constexpr uint32_t LONG_REGION_LIMIT = 1000000;
 constexpr uint32_t LONG_REGION_CAPACITY = LONG_REGION_LIMIT + 2;
 
-// The command line's --gap: scaffolds join contigs with runs of N, 10 or 100
-// long as most assemblers and NCBI write them (NCBI reads a run of 10 or more
-// as a gap), so 10 is the default. The largest value keeps a gap within
-// reach of the threads' lookback.
-constexpr uint32_t DEFAULT_GAP = 10;
+// The largest --gap the command line takes: a gap within reach of the
+// threads' lookback.
 constexpr uint32_t MAX_GAP = 100000;
 
 // Residues in a signal-sequence window (select/weight_tables.h weighs them;

@@ -222,19 +222,26 @@ int refuse_for_proteins(int option, const char* file)
     return STATUS_BAD_ANSWER;
 }
 
+RunSettings command_line_settings()
+{
+    RunSettings settings;
+    settings.table_index = DEFAULT_TABLE;
+    settings.max_slides = DEFAULT_SLIDES;
+    settings.max_distance = DEFAULT_DISTANCE;
+    settings.min_length = DEFAULT_MIN_LENGTH;
+    settings.gap = DEFAULT_GAP;
+    settings.weigh_evidence = true;
+    settings.sequence_kind = KIND_AUTO;
+    return settings;
+}
+
 int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptions& options)
 {
-    settings = RunSettings{};
-    settings.table_index = 0;
-    settings.max_slides = 10;
-    settings.max_distance = 10;
-    settings.min_length = 40;
-    settings.gap = DEFAULT_GAP;
+    settings = command_line_settings();
     const char* weight_text = nullptr;
-    const char* starts_text = "ATG";
+    const char* starts_text = DEFAULT_STARTS;
     bool core_given = false, plain = false;
-    int kind = KIND_AUTO;
-    settings.weigh_evidence = true;
+    int kind = settings.sequence_kind;
 
     opterr = 0; // messages are our own
     // 0, not 1: glibc then starts afresh, forgetting where a previous call
