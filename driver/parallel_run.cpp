@@ -4,10 +4,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "../core/threads.h"
 #include "../output/cds_records.h"
 #include "chunk_memory.h"
 #include "chunker.h"
@@ -25,7 +24,7 @@ struct Worker {
     RingStart ring;
     std::unique_ptr<RecordBatch> batch; // null: records one by one
     MemberInflater inflater; // for the members of a bgzip input
-    std::thread thread;
+    Thread thread;
 };
 
 struct Pipeline {
@@ -78,6 +77,14 @@ std::unique_lock<std::mutex> lock_input(Worker& worker)
 }
 
 // Cuts a chunk, translates it and has it written, until the input is done.
+void work(Worker& worker);
+
+void* run_worker(void* worker)
+{
+    work(*static_cast<Worker*>(worker));
+    return nullptr;
+}
+
 void work(Worker& worker)
 {
     Pipeline& pipeline = *worker.pipeline;
@@ -146,20 +153,17 @@ bool start(Pipeline& pipeline, const Run& run, int threads)
         }
         pipeline.workers.push_back(std::move(worker));
     }
-    try {
-        for (auto& worker : pipeline.workers) worker->thread = std::thread(work, std::ref(*worker));
-    } catch (const std::system_error&) {
-        // The threads that did start read everything.
-        return pipeline.workers.front()->thread.joinable();
-    }
-    return true;
+    // The threads that do start read everything: one is enough.
+    for (auto& worker : pipeline.workers)
+        if (!start_thread(worker->thread, run_worker, worker.get())) break;
+    return pipeline.workers.front()->thread.running;
 }
 
 // Waits for every chunk to be written and ends the threads.
 void finish(Pipeline& pipeline)
 {
     for (auto& worker : pipeline.workers) {
-        if (worker->thread.joinable()) worker->thread.join();
+        join_thread(worker->thread);
         end_member_inflater(worker->inflater);
         if (worker->run != nullptr) free(worker->run->sink.history);
         free_run(worker->run);

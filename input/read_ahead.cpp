@@ -266,7 +266,7 @@ bool start_read_ahead(ReadAhead& ahead, ByteSource& source, Decompression how)
         return true;
     }
     ahead.threaded = how == DECOMPRESS_AHEAD && compressed &&
-                     pthread_create(&ahead.thread, nullptr, fill_slots, &ahead) == 0;
+                     start_thread(ahead.thread, fill_slots, &ahead);
     return true;
 }
 
@@ -325,6 +325,6 @@ void stop_read_ahead(ReadAhead& ahead)
         ahead.stop = true;
         ahead.changed.notify_all();
     }
-    pthread_join(ahead.thread, nullptr);
+    join_thread(ahead.thread);
     ahead.threaded = false;
 }

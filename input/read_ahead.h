@@ -19,13 +19,13 @@
 // own decoder, which reads them as it always does and reports what is wrong.
 #pragma once
 
-#include <pthread.h>
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 
+#include "../core/threads.h"
 #include "bgzf_members.h"
 
 enum Decompression {
@@ -48,7 +48,7 @@ struct ReadAhead {
     uint64_t emptied;       // blocks given back so far
     uint64_t consumed;      // the source's file bytes read, as of the last block handed over
     MemberQueue* members = nullptr; // bgzip members being inflated (DECOMPRESS_SHARED)
-    pthread_t thread;
+    Thread thread;
     mutable std::mutex mutex;
     std::condition_variable changed;
     size_t sizes[SLOTS];

@@ -112,26 +112,24 @@ FILE* open_write_behind(WriteBehind& behind, int fd, bool start_writeback)
         return nullptr;
     }
     setvbuf(stream, nullptr, _IONBF, 0);
-    if (pthread_create(&behind.thread, nullptr, write_buffers, &behind) != 0) {
+    if (!start_thread(behind.thread, write_buffers, &behind)) {
         fclose(stream);
         unmap(behind);
         return nullptr;
     }
-    behind.running = true;
     return stream;
 }
 
 int finish_write_behind(WriteBehind& behind)
 {
-    if (!behind.running) return 0;
+    if (!behind.thread.running) return 0;
     if (behind.used > 0 && behind.seen_error == 0) hand_over(behind);
     {
         std::lock_guard<std::mutex> lock(behind.mutex);
         behind.stop = true;
         behind.changed.notify_all();
     }
-    pthread_join(behind.thread, nullptr);
-    behind.running = false;
+    join_thread(behind.thread);
     unmap(behind);
     return behind.error;
 }

@@ -13,8 +13,6 @@
 // it does on any failed write.
 #pragma once
 
-#include <pthread.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +20,7 @@
 #include <mutex>
 
 #include "../core/huge_pages.h"
+#include "../core/threads.h"
 
 struct WriteBehind {
     // 2 MiB in all, one huge page: the writer hands over a few hundred KiB
@@ -33,8 +32,7 @@ struct WriteBehind {
     bool start_writeback = false; // ask for writeback as the file grows (a regular file)
     HugePages pages;              // the buffers, BUFFERS x BUFFER_SIZE
     char* buffers = nullptr;
-    pthread_t thread{};
-    bool running = false;
+    Thread thread; // running while the stream is open
 
     // The stream's side: bytes in the buffer being filled (filled % BUFFERS),
     // and the first failure it has seen.
