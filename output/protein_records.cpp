@@ -35,13 +35,7 @@ void write_protein_text(RecordSink& sink, const ProteinRecord& record)
     end = put_decimal(end, place.m);
     *end++ = ' ';
     end = put_decimal(end, place.m);
-    end = put_literal(end, " (");
-    end = put_decimal(end, record.length);
-    end = put_literal(end, " amino acids long, weight ");
-    end = put_decimal(end, record.weight);
-    end = put_literal(end, ", from position ");
-    end = put_decimal(end, uint64_t{record.window_start} + 1);
-    *end++ = ')';
+    end = put_protein_summary(end, record);
     // The header's words after the name (at most NAME_CAPACITY bytes: they
     // fit the line's room), control bytes as blanks.
     if (sink.record_description != nullptr && *sink.record_description != '\0') {

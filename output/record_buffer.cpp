@@ -231,6 +231,18 @@ char* put_identifier(char* out, const RecordSink& sink, const ProteinPlace& plac
     return put_decimal(out, place.start);
 }
 
+char* put_protein_summary(char* out, const ProteinRecord& record)
+{
+    out = put_literal(out, " (");
+    out = put_decimal(out, record.length);
+    out = put_literal(out, " amino acids long, weight ");
+    out = put_decimal(out, record.weight);
+    out = put_literal(out, ", from position ");
+    out = put_decimal(out, uint64_t{record.window_start} + 1);
+    *out++ = ')';
+    return out;
+}
+
 void finish_protein_record(RecordSink& sink, char* end, const ProteinRecord& record, uint64_t position)
 {
     // Formatted by hand: a run may write millions of records. Weights and
@@ -239,13 +251,8 @@ void finish_protein_record(RecordSink& sink, char* end, const ProteinRecord& rec
     end = put_decimal(end, static_cast<uint64_t>(record.frame + 1));
     end = put_literal(end, " / ");
     end = put_decimal(end, position);
-    end = put_literal(end, " (");
-    end = put_decimal(end, record.length);
-    end = put_literal(end, " amino acids long, weight ");
-    end = put_decimal(end, record.weight);
-    end = put_literal(end, ", from position ");
-    end = put_decimal(end, uint64_t{record.window_start} + 1);
-    end = put_literal(end, ")\n");
+    end = put_protein_summary(end, record);
+    *end++ = '\n';
     sink.buffer.used = static_cast<size_t>(end - sink.buffer.bytes);
     put_protein_lines(sink, record.protein, record.length);
     *ensure_room(sink) = '\n';

@@ -201,6 +201,10 @@ void put_protein_lines(RecordSink& sink, const char* protein, uint32_t length);
 // the protein in lines of LINE_WIDTH and an empty line, and writes it out.
 void finish_protein_record(RecordSink& sink, char* end, const ProteinRecord& record, uint64_t position);
 
+// Appends " (LENGTH amino acids long, weight W, from position S)", the
+// dialogue's words that every text header ends with.
+char* put_protein_summary(char* out, const ProteinRecord& record);
+
 // Appends a record's identifier as text and tsv spell it: blanks and
 // control bytes (a plain sequence is named after its file, which may hold
 // them) as '_', so that it stays one word and one column.
