@@ -24,11 +24,11 @@
 #include "../record/records.h"
 #include "../translate/genetic_code.h"
 #include "../translate/genetic_codes.h"
-#include "input_files.h"
+#include "../record/input_files.h"
 #include "options.h"
 #include "output_file.h"
-#include "parallel_run.h"
-#include "progress.h"
+#include "../pipeline/parallel_run.h"
+#include "../output/progress.h"
 #include "protein_input.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // record, text, tsv or gff3 output.
 #pragma once
 
-#include "input_files.h"
+#include "../record/input_files.h"
 #include "../record/run_state.h"
 
 // Parses the options, reads every FILE and writes the records. Returns the

@@ -3,7 +3,7 @@
 // a proteome takes a fraction of a second.
 #pragma once
 
-#include "input_files.h"
+#include "../record/input_files.h"
 #include "../record/run_state.h"
 
 // Reads `input`, whose records are protein, records through run.sink (in

@@ -22,11 +22,11 @@
 #include <memory>
 #include <string>
 
-#include "driver/chunk_memory.h"
-#include "driver/chunker.h"
+#include "pipeline/chunk_memory.h"
+#include "pipeline/chunker.h"
 #include "driver/command_line.h"
-#include "driver/ordered_writer.h"
-#include "driver/parallel_run.h"
+#include "pipeline/ordered_writer.h"
+#include "pipeline/parallel_run.h"
 #include "output/gff3_order.h"
 #include "output/record_format.h"
 #include "translate/genetic_code.h"

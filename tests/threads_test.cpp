@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../driver/chunk.h"
+#include "../pipeline/chunk.h"
 #include "../input/base_filter.h"
 #include "../translate/genetic_code.h"
 #include "run_command.h"

@@ -4,7 +4,7 @@
 // at a span's end are translated into the frame buffers, so longer spans do
 // less of that: 32 Ki bases ran 2-3% faster than 16 Ki, 64 Ki no faster again.
 // (A span is the fast path's unit; the threads cut the input into much
-// larger chunks, driver/parallel_run.h.)
+// larger chunks, pipeline/parallel_run.h.)
 #pragma once
 
 #include <cstdint>

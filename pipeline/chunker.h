@@ -14,7 +14,7 @@
 #include <string>
 
 #include "chunk.h"
-#include "input_files.h"
+#include "../record/input_files.h"
 
 // Where the chunker gets empty chunks, and what it asks of the rest of the
 // run while it reads.

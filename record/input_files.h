@@ -9,8 +9,8 @@
 
 #include "../core/settings.h"
 #include "../input/sequence_reader.h"
-#include "progress.h"
-#include "../record/record_names.h"
+#include "../output/progress.h"
+#include "record_names.h"
 
 enum InputEvent {
     INPUT_RECORD,   // a record begins; identify_input_record() names it

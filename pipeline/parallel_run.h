@@ -23,7 +23,7 @@
 // RING_START_LIMIT bytes each.
 #pragma once
 
-#include "input_files.h"
+#include "../record/input_files.h"
 #include "../record/run_state.h"
 
 // Reads `input` with `threads` worker threads and writes its records to
