@@ -103,15 +103,13 @@ void frame_store(benchmark::State& state)
 {
     static RunSettings settings;
     static Run run;
-    connect_run(run);
+    configure_run(run, dialogue_config(nullptr, false));
     const std::vector<uint8_t> codes = random_codes(BLOCK);
     settings.table_index = 0;
     settings.max_slides = 1;
     settings.max_distance = 10;
     settings.min_length = REGION_CAPACITY;
     settings.excluded_count = 0;
-    fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
-    derive_codon_meaning(run.translation);
     for (auto _ : state) {
         reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
         unsigned codon = 0;

@@ -54,21 +54,17 @@ void scan(benchmark::State& state, const std::string& region, Settings answers)
 {
     static RunSettings settings;
     static Run run;
-    connect_run(run);
     settings.table_index = 0;
     settings.min_weight = answers.min_weight;
     settings.max_slides = answers.max_slides;
     settings.max_distance = answers.max_distance;
     settings.min_length = answers.min_length;
     settings.excluded_count = 0;
-    run.sink.output = fopen("/dev/null", "w");
+    configure_run(run, dialogue_config(fopen("/dev/null", "w"), false));
     if (run.sink.output == nullptr) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
-    run.sink.format = &DIALOGUE_RECORDS;
-    run.sink.output_error = 0;
-    run.sink.proteins_written = 0;
     for (auto _ : state) {
         scan_region(settings, run.selection, 0, 0, region.data(), static_cast<uint32_t>(region.size()));
         benchmark::ClobberMemory();

@@ -69,11 +69,10 @@ inline std::string read_whole_file(const char* name)
 }
 
 // The run every call works with: far too large for the stack, and the main
-// loop sets up all of it that it uses.
+// loop makes it ready (configure_run()) before it uses it.
 inline Run& shared_run()
 {
     static Run run;
-    connect_run(run);
     return run;
 }
 

@@ -21,7 +21,8 @@ RunConfig dialogue_config(FILE* output, bool gather_records)
 void configure_run(Run& run, const RunConfig& config)
 {
     run.config = config;
-    connect_run(run);
+    run.translation.selection = &run.selection;
+    run.selection.sink = &run.sink;
     fill_codon_pairs(config.residues, config.starts, run.translation.codon_pairs);
     derive_codon_meaning(run.translation);
     run.translation.true_positions = config.true_positions;

@@ -42,14 +42,6 @@ struct Run {
     RunConfig config; // what it was made from
 };
 
-// Ties the parts of `run` together; its fields are otherwise left as they
-// are (unit tests that set a run up field by field).
-inline void connect_run(Run& run)
-{
-    run.translation.selection = &run.selection;
-    run.selection.sink = &run.sink;
-}
-
 // Makes `run` ready to translate as `config` says: the layers' parts tied
 // together, the codon table filled, the sink set and emptied, no coding
 // sequences. `run` must have been zeroed once (a static, or new_run()).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -81,21 +82,19 @@ Outcome run_bases(bool reference, const RunSettings& settings, const char residu
                   const std::vector<uint8_t>& bases, uint32_t seed)
 {
     static Run run;
-    connect_run(run);
     static char record_name[] = "seq";
-    fill_codon_pairs(residues, feeding.starts, run.translation.codon_pairs);
-    derive_codon_meaning(run.translation);
-    reset_frame_buffers(run.translation, feeding.capacity, feeding.command_line ? feeding.capacity - 1 : feeding.capacity);
-    run.translation.true_positions = feeding.command_line;
+    RunConfig config{};
+    memcpy(config.residues, residues, sizeof config.residues);
+    config.starts = feeding.starts;
+    config.true_positions = feeding.command_line;
     // The command line's end scans the regions still open in place.
-    run.translation.open_regions_wait = feeding.command_line;
-    run.sink.output = tmpfile();
+    config.open_regions_wait = feeding.command_line;
     // TSV shows the evidence of every protein too.
-    run.sink.format = feeding.command_line ? &TSV_RECORDS : &DIALOGUE_RECORDS;
-    run.sink.output_error = 0;
+    config.format = feeding.command_line ? &TSV_RECORDS : &DIALOGUE_RECORDS;
+    config.output = tmpfile();
+    configure_run(run, config);
+    reset_frame_buffers(run.translation, feeding.capacity, feeding.command_line ? feeding.capacity - 1 : feeding.capacity);
     run.sink.record_name = run.sink.record_id = record_name;
-    run.sink.proteins_written = 0;
-    run.long_regions = 0;
 
     Outcome outcome;
     std::mt19937 rng(seed);
@@ -302,7 +301,6 @@ bool note_milestone(uint64_t bases, void* sink)
 TEST(LazyTranslation, MilestonesCountTheRecordsWrittenUpToThem)
 {
     static ::Run run;
-    connect_run(run);
     std::mt19937 rng(99);
     for (int round = 0; round < 40; ++round) {
         const uint64_t interval = round % 2 == 0 ? 1000 : 1 + rng() % 50;
@@ -313,14 +311,8 @@ TEST(LazyTranslation, MilestonesCountTheRecordsWrittenUpToThem)
 
         // The per-residue loop, in runs that end at every milestone.
         std::vector<std::pair<uint64_t, uint64_t>> expected;
-        fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
-        derive_codon_meaning(run.translation);
+        configure_run(run, dialogue_config(fopen("/dev/null", "w"), false));
         reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
-        run.translation.true_positions = false;
-        run.sink.output = fopen("/dev/null", "w");
-        run.sink.format = &DIALOGUE_RECORDS;
-        run.sink.output_error = 0;
-        run.sink.proteins_written = 0;
         unsigned codon = 0;
         for (uint64_t done = 0; done < bases.size();) {
             const uint64_t position = first + done;
@@ -351,7 +343,7 @@ TEST(LazyTranslation, MilestonesCountTheRecordsWrittenUpToThem)
 TEST(CodonMarks, VectorPathMatchesPortableOnLongInputs)
 {
     static ::Run run;
-    connect_run(run);
+    configure_run(run, dialogue_config(nullptr, false));
     static MarkedSpan portable;
     std::mt19937 rng(5);
     // Three real genetic codes, and a made-up one with more stop and start
@@ -412,7 +404,7 @@ TEST(CodonMarks, VectorPathMatchesPortableOnLongInputs)
 TEST(CodonMarks, MarkStopsAndStartsOfBothStrands)
 {
     static ::Run run;
-    connect_run(run);
+    configure_run(run, dialogue_config(nullptr, false));
     fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
     derive_codon_meaning(run.translation);
     // Base codes: A 0, C 1, G 2, T 3, N 4. Before: AC; then T A A G T T A G C A T N A T G

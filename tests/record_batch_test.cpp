@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -56,18 +57,14 @@ constexpr uint64_t GTG_TTG = uint64_t{1} << 46 | uint64_t{1} << 62;
 // A Run writing TSV, which shows every protein's evidence, to a temporary file.
 void start_run(Run& run, const char residues[64], uint64_t starts)
 {
-    connect_run(run);
-    fill_codon_pairs(residues, starts, run.translation.codon_pairs);
-    derive_codon_meaning(run.translation);
-    run.translation.true_positions = true;
-    run.translation.open_regions_wait = true;
-    run.sink.output = tmpfile();
-    run.sink.format = &TSV_RECORDS;
-    run.sink.output_error = 0;
-    run.sink.gather_records = false;
-    run.sink.proteins_written = 0;
-    run.sink.ring_length = 0;
-    run.long_regions = 0;
+    RunConfig config{};
+    memcpy(config.residues, residues, sizeof config.residues);
+    config.starts = starts;
+    config.true_positions = true;
+    config.open_regions_wait = true;
+    config.format = &TSV_RECORDS;
+    config.output = tmpfile();
+    configure_run(run, config);
 }
 
 std::string finish_run(Run& run)

@@ -120,11 +120,10 @@ inline std::string reference_record(int frame, uint64_t position_base, const std
 }
 
 // One Run shared by every test of a program: it is far too large for the
-// stack, and each test sets up the parts it uses in SetUp().
+// stack, and each test makes it ready in SetUp().
 inline Run& shared_run()
 {
     static Run instance;
-    connect_run(instance);
     return instance;
 }
 
@@ -135,17 +134,9 @@ class OutputCapture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fill_codon_pairs(CODON_RESIDUE, run.translation.codon_pairs);
-        derive_codon_meaning(run.translation);
-        reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
-        run.translation.true_positions = false;
-        run.sink.output = tmpfile();
+        configure_run(run, dialogue_config(tmpfile(), false));
         ASSERT_NE(run.sink.output, nullptr);
-        run.sink.format = &DIALOGUE_RECORDS;
-        run.sink.output_error = 0;
-        run.sink.record_name = run.sink.record_id = nullptr;
-        run.sink.proteins_written = 0;
-        run.long_regions = 0;
+        reset_frame_buffers(run.translation, REGION_CAPACITY, REGION_CAPACITY);
         use(Answers{});
     }
 
