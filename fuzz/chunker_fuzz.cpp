@@ -71,7 +71,7 @@ void prepare(Run& run, FILE* output, uint64_t starts, const RecordFormat* format
     configure_run(run, config);
 }
 
-Chunk* take(void* writer) { return take_free_chunk(*static_cast<OrderedWriter*>(writer), nullptr); }
+Chunk* take(void* writer) { return take_free_chunk(static_cast<OrderedWriter*>(writer)->stage, nullptr); }
 bool output_failed(void* writer) { return static_cast<OrderedWriter*>(writer)->failed.load(); }
 uint64_t proteins(void* writer) { return static_cast<OrderedWriter*>(writer)->proteins.load(); }
 
@@ -96,8 +96,8 @@ int read_in_chunks(const RunSettings& settings, Run& run, InputFiles& input, siz
     static ChunkMemory memory;
     if (memory.chunks.empty() && !allocate_chunks(memory, 2, LARGEST_CHUNK)) abort();
     OrderedWriter writer;
-    writer.output = output;
-    for (auto& chunk : memory.chunks) add_free_chunk(writer, *chunk);
+    start_ordered_writer(writer, output, nullptr);
+    for (auto& chunk : memory.chunks) add_free_chunk(writer.stage, *chunk);
     Chunker chunker;
     if (!start_chunker(chunker, settings, run.translation.codon_pairs, chunk_bases)) abort();
     ChunkDrain into = {&writer, nullptr};
@@ -107,10 +107,10 @@ int read_in_chunks(const RunSettings& settings, Run& run, InputFiles& input, siz
     static std::unique_ptr<RecordBatch> batch(new RecordBatch);
     const ChunkSupply supply = {take, output_failed, proteins, &writer};
     while (Chunk* chunk = next_chunk(chunker, input, supply)) {
-        hand_out_chunk(writer, *chunk);
+        hand_out_chunk(writer.stage, *chunk);
         into.chunk = chunk;
         translate_chunk(settings, run, ring, batching_applies(settings) ? batch.get() : nullptr, *chunk);
-        finish_chunk(writer, *chunk);
+        finish_chunk(writer.stage, *chunk);
     }
     long_regions = writer.long_regions;
     written = writer.proteins.load();

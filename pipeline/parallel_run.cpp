@@ -41,7 +41,7 @@ struct Pipeline {
 Chunk* take_for_worker(void* worker)
 {
     Worker& taker = *static_cast<Worker*>(worker);
-    return take_free_chunk(taker.pipeline->writer, &taker);
+    return take_free_chunk(taker.pipeline->writer.stage, &taker);
 }
 
 bool output_failed(void* worker) { return static_cast<Worker*>(worker)->pipeline->writer.failed.load(); }
@@ -94,12 +94,12 @@ void work(Worker& worker)
         {
             const std::unique_lock<std::mutex> lock = lock_input(worker);
             chunk = next_chunk(pipeline.chunker, pipeline.input, supply);
-            if (chunk != nullptr) hand_out_chunk(pipeline.writer, *chunk);
+            if (chunk != nullptr) hand_out_chunk(pipeline.writer.stage, *chunk);
         }
         if (chunk == nullptr) return;
         worker.chunk = chunk;
         translate_chunk(pipeline.settings, *worker.run, worker.ring, worker.batch.get(), *chunk);
-        finish_chunk(pipeline.writer, *chunk);
+        finish_chunk(pipeline.writer.stage, *chunk);
     }
 }
 
@@ -119,10 +119,9 @@ bool start(Pipeline& pipeline, const Run& run, int threads)
             chunk->cds_output = pipeline.cds_rooms.back().get();
             if (chunk->cds_output == nullptr) return false;
         }
-        add_free_chunk(pipeline.writer, *chunk);
+        add_free_chunk(pipeline.writer.stage, *chunk);
     }
-    pipeline.writer.output = run.sink.output;
-    pipeline.writer.cds_output = cds ? run.sink.cds->output : nullptr;
+    start_ordered_writer(pipeline.writer, run.sink.output, cds ? run.sink.cds->output : nullptr);
     for (int i = 0; i < threads; ++i) {
         auto worker = std::make_unique<Worker>();
         worker->pipeline = &pipeline;
