@@ -1,6 +1,6 @@
 // A thread's chunk: a piece of the input, cut in input order, translated by
 // one worker into memory of its own and written in input order (chunker.h,
-// ordered_writer.h, parallel_run.h).
+// ordered_stage.h, ordered_writer.h, parallel_run.h).
 //
 // A chunk that begins inside a record carries the bases of the record just
 // before it (its lookback). The worker translates them first and throws away
@@ -24,8 +24,8 @@
 #include "../record/ring_start.h"
 #include "../record/run_state.h"
 
-// Where a chunk is in its round through the threads. The ordered writer
-// moves it on, under its lock, and checks each step (ordered_writer.cpp).
+// Where a chunk is in its round through the threads. The ordered stage
+// moves it on, under its lock, and checks each step (ordered_stage.cpp).
 enum class ChunkStage : uint8_t {
     FREE,        // free to be filled again
     FILLING,     // taken by the chunker, not yet handed out

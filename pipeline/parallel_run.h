@@ -3,7 +3,7 @@
 // Worker threads take turns at cutting the next chunk of the input
 // (chunker.h), translate their chunks, each with a Run of its own, into
 // memory of their own (chunk.h), and write them in input order
-// (ordered_writer.h). The members of a bgzip input are inflated by any
+// (ordered_stage.h, ordered_writer.h). The members of a bgzip input are inflated by any
 // worker that comes to the input while another cuts (read_ahead.h).
 // Hand-offs between threads happen only where one has to wait for another.
 //
