@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bgzf_members.h"
+
 namespace {
 
 void fail(ByteSource& source, const char* reason, const char* detail = nullptr)
@@ -13,41 +15,6 @@ void fail(ByteSource& source, const char* reason, const char* detail = nullptr)
     else
         snprintf(source.error_text, sizeof source.error_text, "%s", reason);
     source.error = source.error_text;
-}
-
-// The next input block when the decoder takes over from read_bgzf_member():
-// the bytes taken ahead of it, then the file's, in blocks that end where
-// they would have had the decoder read the file from its start.
-void replay_input(ByteSource& source)
-{
-    const size_t want = ByteSource::INPUT_SIZE - source.replay_offset % ByteSource::INPUT_SIZE;
-    size_t have = 0;
-    if (source.replay != nullptr) {
-        have = source.replay(source.replay_context, source.input, want);
-        if (have < want) source.replay = nullptr;
-    }
-    const size_t from_kept = source.kept_size < want - have ? source.kept_size : want - have;
-    memcpy(source.input + have, source.kept, from_kept);
-    source.kept += from_kept;
-    source.kept_size -= from_kept;
-    have += from_kept;
-    if (source.replay == nullptr && source.kept_size == 0) {
-        source.replaying = false;
-        source.at_eof = source.file_ended;
-        if (have < want && !source.at_eof) {
-            errno = 0;
-            const size_t got = fread(source.input + have, 1, want - have, source.file);
-            source.consumed += got;
-            if (got < want - have) {
-                source.at_eof = true;
-                if (ferror(source.file)) fail(source, strerror(errno != 0 ? errno : EIO));
-            }
-            have += got;
-        }
-    }
-    source.replay_offset += have;
-    source.input_next = 0;
-    source.input_end = have;
 }
 
 // The row of DECODERS that reads the source's format.
@@ -124,10 +91,56 @@ bool begin_next_stream(ByteSource& source)
     return source.decoder_ready;
 }
 
-size_t read_compressed(ByteSource& source, uint8_t* out, size_t capacity)
+// Whole bgzip members, inflated one by one as the workers inflate them at
+// -j N, so that a damaged member is found and told the same way, and none of
+// its bytes is given out. Stops when the next bytes are no member: the
+// decoder goes on from there.
+size_t read_members(ByteSource& source, uint8_t* out, size_t capacity)
 {
     size_t total = 0;
-    while (total < capacity && source.error == nullptr && !source.finished) {
+    while (total < capacity && source.error == nullptr) {
+        if (source.pending_next < source.pending_end) {
+            const size_t left = source.pending_end - source.pending_next;
+            const size_t count = left < capacity - total ? left : capacity - total;
+            memcpy(out + total, source.pending + source.pending_next, count);
+            source.pending_next += count;
+            total += count;
+            continue;
+        }
+        BgzfMember member;
+        const MemberRead read = take_bgzf_member(source, &member);
+        if (read == MEMBER_NONE) {
+            resume_decoding(source);
+            break;
+        }
+        if (read == MEMBER_BROKEN) {
+            fail_member(source, member.fault, member.offset);
+            break;
+        }
+        // Straight into `out` when the member fits there.
+        const bool fits = member.inflated_size <= capacity - total;
+        uint8_t* to = fits ? out + total : source.pending;
+        const MemberFault fault =
+            inflate_member(decoder_kind(source), source.decoder, member.raw, member.size, to, member.inflated_size);
+        if (fault != MEMBER_SOUND) {
+            fail_member(source, fault, member.offset);
+            break;
+        }
+        if (fits) {
+            total += member.inflated_size;
+        }
+        else {
+            source.pending_next = 0;
+            source.pending_end = member.inflated_size;
+        }
+    }
+    return total;
+}
+
+size_t read_compressed(ByteSource& source, uint8_t* out, size_t capacity)
+{
+    size_t total = source.splitting ? read_members(source, out, capacity) : 0;
+    while (total < capacity && source.error == nullptr && !source.finished && !source.splitting) {
         if (source.stream_ended && !begin_next_stream(source)) break;
         fill_input(source);
         if (source.error != nullptr) break;
@@ -159,12 +172,7 @@ bool starts_with(const ByteSource& source, const char* magic, size_t length)
 // end of the file.
 void fill_input(ByteSource& source)
 {
-    if (source.input_next < source.input_end) return;
-    if (source.replaying) {
-        replay_input(source);
-        return;
-    }
-    if (source.at_eof) return;
+    if (source.input_next < source.input_end || source.at_eof) return;
     errno = 0;
     const size_t got = fread(source.input, 1, ByteSource::INPUT_SIZE, source.file);
     source.consumed += got;
@@ -211,12 +219,8 @@ void open_byte_source(ByteSource& source, FILE* file, GzipInflater inflater)
     source.consumed = source.stream_output = 0;
     source.bgzf = false;
     source.input_next = source.input_end = 0;
-    source.replaying = source.file_ended = false;
-    source.replay = nullptr;
-    source.replay_context = nullptr;
-    source.kept = nullptr;
-    source.kept_size = 0;
-    source.replay_offset = 0;
+    source.splitting = false;
+    source.pending_next = source.pending_end = 0;
     source.error = nullptr;
     fill_input(source);
     if (source.error != nullptr) return;
@@ -225,6 +229,7 @@ void open_byte_source(ByteSource& source, FILE* file, GzipInflater inflater)
         // bgzip's members carry an extra field with the subfield "BC".
         source.bgzf = source.input_end >= 14 && (source.input[3] & 4) != 0 && source.input[12] == 'B' &&
                       source.input[13] == 'C';
+        source.splitting = source.bgzf;
     }
     else if (starts_with(source, "BZh", 3))
         source.format = BYTES_BZIP2;

@@ -12,7 +12,9 @@
 // bytes, or anything but zero bytes after the last gzip or bzip2 stream (gzip
 // too ignores such padding). A bgzip file must end with its empty end-of-file
 // member; a plain multi-member gzip cut exactly between two members is the
-// one damage that cannot be seen.
+// one damage that cannot be seen. A bgzip member is checked whole before any
+// of its bytes is given out, and a damaged one is named by its offset in the
+// file (bgzf_members.h).
 #pragma once
 
 #include <cstddef>
@@ -43,20 +45,16 @@ struct ByteSource {
     uint64_t stream_output; // bytes given out of the current stream
     uint64_t consumed;   // bytes read from the file
     size_t input_next, input_end;
-    // File bytes taken ahead of the decoder (bgzip members read whole by
-    // read_bgzf_member()) that it reads first when resume_decoding() hands
-    // the file back to it: what `replay` gives, then `kept` (the rest of the
-    // input block when it took over), then the file.
-    bool replaying;
-    size_t (*replay)(void* context, uint8_t* into, size_t count);
-    void* replay_context;
-    const uint8_t* kept;
-    size_t kept_size;
-    uint64_t replay_offset; // the file offset of the next byte given back
-    bool file_ended;        // at_eof, while the bytes taken ahead are read
+    // A bgzip file is read member by member (bgzf_members.h), each checked
+    // whole before any of its bytes is given out, until the next bytes are
+    // not a bgzip member; then the decoder goes on as for any gzip file.
+    // What a member gives beyond the room of a read waits in `pending`.
+    bool splitting;
+    size_t pending_next, pending_end;
     const char* error;   // nullptr while reading goes well
     char error_text[160];
     uint8_t input[INPUT_SIZE];
+    uint8_t pending[BGZF_MEMBER_MAX];
     // The decompressor's state (decoders.h), kept here so that this header
     // needs none of the libraries' headers.
     alignas(16) unsigned char decoder[DECODER_STATE_SIZE];

@@ -16,13 +16,15 @@ struct MemberQueue {
         WAITING,   // taken from the file, not yet inflated
         INFLATING, // on some thread
         INFLATED,
-        FOR_DECODER, // cut short or not inflated cleanly: the ByteSource's decoder reads it
+        FAILED, // damaged: `fault` says how, and the reading ends at it
     };
     struct Member {
         size_t raw_size;
         uint32_t output_size;
         uint64_t output_start; // where its bytes begin in the whole output
+        uint64_t offset;       // where it begins in the file
         State state;
+        MemberFault fault;
     };
     uint64_t taken = 0;        // members taken from the file
     uint64_t claimed = 0;      // members given to a thread to inflate (in order)
@@ -30,14 +32,10 @@ struct MemberQueue {
     int inflating = 0;         // threads inflating a member
     uint64_t output_end = 0;   // where the next member's bytes go
     uint64_t output_ready = 0; // the end of the bytes ready in order
-    uint32_t last_output = 0;  // bytes of the last member retired
-    bool taking_done = false;  // no more members: the decoder goes on after them
-    bool decoding = false;     // the decoder has taken over
-    uint64_t replayed = 0;     // the next member the decoder reads again
-    size_t replayed_bytes = 0; // and how much of it it has read
+    bool taking_done = false;  // no more members to take: the last was damaged, or none follows
+    bool stopped = false;      // no more members are claimed: the decoder has taken over, or the reading ended
     Member members[COUNT];
     MemberInflater inflater; // the reading thread's own
-    uint8_t spare[ByteSource::INPUT_SIZE];
     uint8_t wrapped[BGZF_MEMBER_MAX];
     uint8_t raw[COUNT][BGZF_MEMBER_MAX];
 };
@@ -78,7 +76,7 @@ uint8_t* ring(ReadAhead& ahead)
 }
 
 // Inflates member `index` on the calling thread, which has claimed it.
-bool inflate_in_place(ReadAhead& ahead, uint64_t index, MemberInflater& inflater)
+MemberFault inflate_in_place(ReadAhead& ahead, uint64_t index, MemberInflater& inflater)
 {
     MemberQueue& queue = *ahead.members;
     const MemberQueue::Member& member = queue.members[index % MemberQueue::COUNT];
@@ -86,17 +84,18 @@ bool inflate_in_place(ReadAhead& ahead, uint64_t index, MemberInflater& inflater
     const size_t at = member.output_start % MemberQueue::RING;
     if (at + member.output_size <= MemberQueue::RING)
         return inflate_member(inflater, raw, member.raw_size, ring(ahead) + at, member.output_size);
-    if (!inflate_member(inflater, raw, member.raw_size, queue.wrapped, member.output_size)) return false;
+    const MemberFault fault = inflate_member(inflater, raw, member.raw_size, queue.wrapped, member.output_size);
+    if (fault != MEMBER_SOUND) return fault;
     const size_t before_end = MemberQueue::RING - at;
     memcpy(ring(ahead) + at, queue.wrapped, before_end);
     memcpy(ring(ahead), queue.wrapped + before_end, member.output_size - before_end);
-    return true;
+    return MEMBER_SOUND;
 }
 
 // Claims the next member, when it waits to be inflated. Under the mutex.
 bool claim_member(MemberQueue& queue, uint64_t* index)
 {
-    if (queue.decoding || queue.claimed == queue.taken) return false;
+    if (queue.stopped || queue.claimed == queue.taken) return false;
     MemberQueue::Member& member = queue.members[queue.claimed % MemberQueue::COUNT];
     if (member.state != MemberQueue::WAITING) return false;
     member.state = MemberQueue::INFLATING;
@@ -113,16 +112,16 @@ bool inflate_next(ReadAhead& ahead, std::unique_lock<std::mutex>& lock, MemberIn
     uint64_t index;
     if (!claim_member(queue, &index)) return false;
     lock.unlock();
-    const bool inflated = inflate_in_place(ahead, index, inflater);
+    const MemberFault fault = inflate_in_place(ahead, index, inflater);
     lock.lock();
-    queue.members[index % MemberQueue::COUNT].state =
-        inflated ? MemberQueue::INFLATED : MemberQueue::FOR_DECODER;
+    MemberQueue::Member& inflated = queue.members[index % MemberQueue::COUNT];
+    inflated.state = fault == MEMBER_SOUND ? MemberQueue::INFLATED : MemberQueue::FAILED;
+    inflated.fault = fault;
     --queue.inflating;
     while (queue.retired < queue.claimed) {
         const MemberQueue::Member& member = queue.members[queue.retired % MemberQueue::COUNT];
         if (member.state != MemberQueue::INFLATED) break;
         queue.output_ready = member.output_start + member.output_size;
-        queue.last_output = member.output_size;
         ++queue.retired;
     }
     ahead.changed.notify_all();
@@ -138,64 +137,36 @@ void take_members(ReadAhead& ahead, std::unique_lock<std::mutex>& lock)
     while (!queue.taking_done && queue.taken - queue.retired < MemberQueue::COUNT &&
            queue.output_end + BGZF_MEMBER_MAX <= room_end) {
         const uint64_t index = queue.taken;
-        size_t size;
-        uint32_t output_size;
+        BgzfMember member;
         lock.unlock();
-        const MemberRead read =
-            read_bgzf_member(*ahead.source, queue.raw[index % MemberQueue::COUNT], &size, &output_size);
+        const MemberRead read = take_bgzf_member(*ahead.source, &member);
+        if (read == MEMBER_WHOLE) memcpy(queue.raw[index % MemberQueue::COUNT], member.raw, member.size);
         lock.lock();
         ahead.consumed = ahead.source->consumed;
         if (read == MEMBER_NONE) {
             queue.taking_done = true;
             break;
         }
-        const bool whole = read == MEMBER_WHOLE && output_size <= BGZF_MEMBER_MAX;
-        queue.members[index % MemberQueue::COUNT] = {size, output_size, queue.output_end,
-                                                     whole ? MemberQueue::WAITING : MemberQueue::FOR_DECODER};
+        const bool whole = read == MEMBER_WHOLE;
+        queue.members[index % MemberQueue::COUNT] = {
+            member.size, whole ? member.inflated_size : 0, queue.output_end, member.offset,
+            whole ? MemberQueue::WAITING : MemberQueue::FAILED, member.fault};
         ++queue.taken;
         if (whole)
-            queue.output_end += output_size;
+            queue.output_end += member.inflated_size;
         else
             queue.taking_done = true;
     }
 }
 
-// The decoder's bytes to read again: the members from the one it takes over
-// at, raw, up to `count` of them at a time.
-size_t replay_members(void* context, uint8_t* into, size_t count)
-{
-    MemberQueue& queue = *static_cast<MemberQueue*>(context);
-    size_t copied = 0;
-    while (copied < count && queue.replayed < queue.taken) {
-        const size_t slot = queue.replayed % MemberQueue::COUNT;
-        const size_t left = queue.members[slot].raw_size - queue.replayed_bytes;
-        const size_t n = left < count - copied ? left : count - copied;
-        memcpy(into + copied, queue.raw[slot] + queue.replayed_bytes, n);
-        copied += n;
-        queue.replayed_bytes += n;
-        if (queue.replayed_bytes == queue.members[slot].raw_size) {
-            ++queue.replayed;
-            queue.replayed_bytes = 0;
-        }
-    }
-    return copied;
-}
-
-// Hands the file to the decoder at the next member in order, or after the
-// last when none is left, once no other thread inflates any more. Under the
-// mutex.
+// Hands the file to the decoder after the last member, once no other thread
+// inflates any more. Under the mutex.
 void begin_decoding(ReadAhead& ahead, std::unique_lock<std::mutex>& lock)
 {
     MemberQueue& queue = *ahead.members;
-    queue.decoding = true;
+    queue.stopped = true;
     ahead.changed.wait(lock, [&] { return queue.inflating == 0; });
-    queue.replayed = queue.retired;
-    queue.replayed_bytes = 0;
-    uint64_t replay_size = 0;
-    for (uint64_t i = queue.retired; i < queue.taken; ++i)
-        replay_size += queue.members[i % MemberQueue::COUNT].raw_size;
-    resume_decoding(*ahead.source, queue.retired > 0, queue.last_output, replay_members, &queue, replay_size,
-                    queue.spare);
+    resume_decoding(*ahead.source);
 }
 
 // next_block() on a bgzip file whose members any thread may inflate.
@@ -209,16 +180,19 @@ size_t next_shared_block(ReadAhead& ahead, const uint8_t** block)
     }
     const uint64_t start = ahead.emptied * ReadAhead::SLOT_SIZE;
     uint8_t* window = ahead.slots[ahead.emptied % ReadAhead::SLOTS];
-    while (!queue.decoding) {
+    while (!queue.stopped) {
         take_members(ahead, lock);
         if (queue.output_ready >= start + ReadAhead::SLOT_SIZE) break;
         if (queue.retired == queue.taken && queue.taking_done) {
             begin_decoding(ahead, lock);
             break;
         }
+        // A damaged member ends the reading once every byte before it is out,
+        // as where one thread reads the members.
         const MemberQueue::Member& next = queue.members[queue.retired % MemberQueue::COUNT];
-        if (next.state == MemberQueue::FOR_DECODER) {
-            begin_decoding(ahead, lock);
+        if (next.state == MemberQueue::FAILED) {
+            fail_member(*ahead.source, next.fault, next.offset);
+            queue.stopped = true;
             break;
         }
         // The next member no thread has begun is inflated here; when none
@@ -227,8 +201,9 @@ size_t next_shared_block(ReadAhead& ahead, const uint8_t** block)
     }
     size_t size = queue.output_ready > start ? static_cast<size_t>(queue.output_ready - start) : 0;
     if (size > ReadAhead::SLOT_SIZE) size = ReadAhead::SLOT_SIZE;
-    if (queue.decoding && size < ReadAhead::SLOT_SIZE) {
-        // The rest of the block from the decoder, as on one thread.
+    if (queue.stopped && size < ReadAhead::SLOT_SIZE) {
+        // The rest of the block from the decoder, as on one thread (nothing
+        // after an error).
         lock.unlock();
         const size_t got = read_bytes(*ahead.source, window + size, ReadAhead::SLOT_SIZE - size);
         lock.lock();
@@ -273,7 +248,7 @@ bool start_read_ahead(ReadAhead& ahead, ByteSource& source, Decompression how)
 bool inflate_waiting_member(ReadAhead& ahead, MemberInflater& inflater)
 {
     std::unique_lock<std::mutex> lock(ahead.mutex);
-    return ahead.members != nullptr && inflate_next(ahead, lock, inflater);
+    return ahead.members != nullptr && inflater.ready && inflate_next(ahead, lock, inflater);
 }
 
 size_t next_block(ReadAhead& ahead, const uint8_t** block)
@@ -311,7 +286,7 @@ void stop_read_ahead(ReadAhead& ahead)
         MemberQueue* queue = ahead.members;
         {
             std::unique_lock<std::mutex> lock(ahead.mutex);
-            queue->decoding = true;
+            queue->stopped = true;
             ahead.changed.wait(lock, [&] { return queue->inflating == 0; });
             ahead.members = nullptr;
         }

@@ -14,9 +14,10 @@
 // inflates one, outside the reader's turn, into a ring of the same twelve
 // blocks where its bytes belong; the reading thread inflates a member itself
 // only when no other thread has taken it yet. The blocks handed out are the
-// same as on one thread. A member that does not inflate cleanly, and
-// whatever follows the last member bgzip wrote, go back to the ByteSource's
-// own decoder, which reads them as it always does and reports what is wrong.
+// same as on one thread. A damaged member ends the reading once every byte
+// before it is handed out, with the same message as where the ByteSource
+// reads the members itself (bgzf_members.h); what follows the last member
+// bgzip wrote goes to the ByteSource's own decoder.
 #pragma once
 
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bgzip_blocks.h"
 #include "input/byte_source.h"
 #include "input_files.h"
 
@@ -186,6 +187,37 @@ TEST_P(ByteSourceGzip, ReadsAPipe)
     pclose(pipe);
     EXPECT_EQ(result.error, "");
     EXPECT_TRUE(result.bytes == sample_text());
+}
+
+// A damaged bgzip member ends the bytes at its start, whatever the size of
+// the reads and whichever inflater reads it, and is named by its offset.
+TEST_P(ByteSourceGzip, DamagedBgzipMemberGivesNoneOfItsBytes)
+{
+    std::vector<std::string> members;
+    for (size_t at = 0; at < 300000; at += 50000) members.push_back(bgzip_member(sample_text().substr(at, 50000)));
+    members.push_back(BGZIP_END);
+    const std::string before = sample_text().substr(0, 150000);
+    const std::string at = " in the bgzip member at offset " + std::to_string(joined(members, 3).size());
+    const auto changed = [&](size_t from_end, char bits) {
+        std::vector<std::string> damaged = members;
+        damaged[3][damaged[3].size() - from_end] ^= bits;
+        return joined(damaged, damaged.size());
+    };
+    const struct {
+        std::string file;
+        std::string error;
+    } cases[] = {
+        {changed(8, 0x01), "checksum mismatch" + at},
+        {changed(4, 0x01), "length mismatch" + at},
+        {changed(1, 0x01), "length mismatch" + at},
+        {joined(members, 3) + members[3].substr(0, 1000), "unexpected end of file" + at},
+    };
+    for (const auto& c : cases)
+        for (size_t chunk : {1000, 50000, 65536, 131072}) {
+            const ReadResult result = read(c.file, chunk);
+            EXPECT_EQ(result.error, c.error) << "reads of " << chunk;
+            EXPECT_TRUE(result.bytes == before) << c.error << ", reads of " << chunk << ": " << result.bytes.size();
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(byte_source, ByteSourceGzip, testing::Values(INFLATE_FASTEST, INFLATE_ZLIB),

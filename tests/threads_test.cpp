@@ -366,7 +366,7 @@ struct BgzipDamage {
 const BgzipDamage BGZIP_DAMAGES[] = {
     {"CutWithinAMember",
      [](const std::string& p, const std::vector<size_t>& e) { return p.substr(0, e[5] + 5000); }, 4,
-     "unexpected end of file"},
+     "unexpected end of file in the bgzip member at offset"},
     {"CutBetweenMembers",
      [](const std::string& p, const std::vector<size_t>& e) { return p.substr(0, e[6]); }, 4,
      "no BGZF end-of-file block"},
@@ -376,22 +376,23 @@ const BgzipDamage BGZIP_DAMAGES[] = {
          damaged[e[4] - 8] ^= 0x20;
          return damaged;
      },
-     4, "invalid compressed data"},
+     4, "checksum mismatch in the bgzip member at offset"},
     {"BadLength",
      [](const std::string& p, const std::vector<size_t>& e) {
          std::string damaged = p;
          damaged[e[7] - 4] ^= 0x01;
          return damaged;
      },
-     4, "invalid compressed data"},
-    // The decoder reads the member whole whatever its header says.
+     4, "length mismatch in the bgzip member at offset"},
+    // A member is taken as its header's size says, so its trailer is read
+    // from the wrong bytes.
     {"WrongMemberSize",
      [](const std::string& p, const std::vector<size_t>& e) {
          std::string damaged = p;
          damaged[e[2] + 16] ^= 0x01;
          return damaged;
      },
-     0, ""},
+     4, "in the bgzip member at offset"},
     {"DataAfterTheLastMember", [](const std::string& p, const std::vector<size_t>&) { return p + "ACGT\n"; },
      4, "trailing data after compressed stream"},
 };
