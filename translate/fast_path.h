@@ -45,7 +45,7 @@ struct MarkedSpan {
     char protein[SPAN_BASES / 3 + 2];   // a region's residues, translated on demand
     // Regions to close, in order: stop index << 32 | first codon index << 3 | frame.
     uint64_t queue[2 * SPAN_BASES];
-    // Scratch for finding the regions worth scanning (translate/region_tracker.cpp):
+    // Scratch for finding the regions worth scanning (translate/region_queue.cpp):
     // word w of both strands side by side, [0] forward and [1] reverse, at
     // index w + 1 after a word that is always 0;
     alignas(16) uint64_t stops[SPAN_BASES / 64 + 2][2];
