@@ -31,6 +31,9 @@ struct RunSettings {
     uint32_t core_max = UINT32_MAX;  // ... and at most
     bool no_tm_after = false;        // no transmembrane segment after the cut, unless a lipobox
     int32_t min_score = INT32_MIN;   // the score (tenths) at least this
+    // The cut, the transmembrane segments and the score are weighed too, not
+    // the core alone: where the output shows them or a filter needs them.
+    bool evidence_in_full = true;
     // Command line only: what its records are (--input); the dialogue reads DNA.
     uint8_t sequence_kind = 0; // SequenceKind
 };

@@ -211,6 +211,10 @@ int parse_options(int argc, char** argv, RunSettings& settings, CommandLineOptio
     // The evidence filter on by default: a hydrophobic core of at least
     // DEFAULT_CORE_MIN residues. --plain leaves it to --core alone.
     if (!core_given && !plain) settings.core_min = DEFAULT_CORE_MIN[settings.table_index];
+    // Text records show none of the evidence: unless a filter asks for more,
+    // the core is all that is weighed for them.
+    settings.evidence_in_full =
+        options.format != &TEXT_RECORDS || settings.no_tm_after || settings.min_score != INT32_MIN;
     apply_setting_defaults(settings);
     options.files = argv + optind;
     options.file_count = argc - optind;

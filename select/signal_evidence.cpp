@@ -256,6 +256,7 @@ SignalEvidence weigh_signal(const RunSettings& settings, const char* protein, ui
     find_core(protein, after_positive, core_search_end, evidence);
     // A core the filter refuses drops the protein: the rest is not weighed.
     if (evidence.core_length < settings.core_min || evidence.core_length > settings.core_max) return evidence;
+    if (!settings.evidence_in_full) return evidence;
 
     // The residues as they are written, as far as the search for the cut
     // looks (its window reaches one past the cut).

@@ -45,7 +45,8 @@ constexpr int TM_THRESHOLD = 16;
 // `starts_before` start codons before it in its region, which an end of the
 // sequence opens when `open_start`. The score takes all of it in. A core
 // outside the range of `settings` ends the weighing early: such evidence
-// fails evidence_passes() and is never written.
+// fails evidence_passes() and is never written. Without
+// `settings.evidence_in_full` only the core is weighed (the rest stays 0).
 SignalEvidence weigh_signal(const RunSettings& settings, const char* protein, uint32_t length, uint32_t window_start,
                             uint32_t weight, uint32_t starts_before, bool open_start);
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <filesystem>
@@ -502,6 +503,64 @@ TEST_P(Golden, MatchesTheExample)
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Golden, testing::Values("text", "tsv", "gff3"),
                          [](const auto& info) { return std::string(info.param); });
+
+// ---------------------------------------------------------------------------
+// The evidence filters keep the same hits in every format: text records show
+// no evidence, so for them only the core is weighed unless a filter needs
+// the rest, and they must still hold exactly the hits tsv and gff3 hold.
+
+std::vector<std::string> split_on(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + 1)
+        parts.push_back(text.substr(from, at - from));
+    if (from < text.size()) parts.push_back(text.substr(from));
+    return parts;
+}
+
+// The hits' IDs as each format writes them: the text header's first word,
+// gff3's CDS ID, and tsv's record, strand and the end where the M's codon is.
+std::vector<std::string> hit_ids(const std::string& format, const std::string& out)
+{
+    std::vector<std::string> ids;
+    for (const std::string& line : split_on(out, '\n')) {
+        if (format == "text" && line.starts_with(">")) {
+            ids.push_back(line.substr(1, line.find(' ') - 1));
+        } else if (format == "gff3" && line.find("\tCDS\t") != std::string::npos) {
+            const size_t id = line.find("ID=") + 3;
+            ids.push_back(line.substr(id, line.find(';', id) - id));
+        } else if (format == "tsv" && !line.starts_with("record\t")) {
+            const std::vector<std::string> field = split_on(line, '\t');
+            ids.push_back(field[0] + ":" + field[1] + ":" + (field[1] == "+" ? field[2] : field[3]));
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST(EvidenceFilters, KeepTheSameHitsInEveryFormat)
+{
+    const fs::path examples = fs::path(ORFWEIGH_SOURCE_DIR) / "examples";
+    const std::vector<std::vector<std::string>> filters = {
+        {}, {"--no-tm"}, {"--min-score", "40"}, {"--core", "11-14"}, {"--plain"}, {"--core", "0", "--no-tm", "--min-score", "30"}};
+    for (const auto& filter : filters) {
+        std::vector<std::string> kept[3];
+        const char* formats[3] = {"text", "tsv", "gff3"};
+        for (int f = 0; f < 3; ++f) {
+            std::vector<std::string> arguments = {"-q", "-t", "gram-negative", "-f", formats[f]};
+            arguments.insert(arguments.end(), filter.begin(), filter.end());
+            arguments.push_back("contigs.fa");
+            const ProgramRun run = run_command(examples, arguments);
+            ASSERT_EQ(run.status, 0) << run.err;
+            kept[f] = hit_ids(formats[f], run.out);
+        }
+        const std::string label = filter.empty() ? "defaults" : filter.front();
+        EXPECT_FALSE(kept[1].empty()) << label;
+        EXPECT_EQ(kept[0], kept[1]) << label;
+        EXPECT_EQ(kept[2], kept[1]) << label;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Safe output: a run that fails leaves out.tsv as it was and no temporary
