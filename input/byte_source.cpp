@@ -128,8 +128,7 @@ size_t read_members(ByteSource& source, uint8_t* out, size_t capacity)
         }
         if (fits) {
             total += member.inflated_size;
-        }
-        else {
+        } else {
             source.pending_next = 0;
             source.pending_end = member.inflated_size;
         }

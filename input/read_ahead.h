@@ -20,7 +20,6 @@
 // bgzip wrote goes to the ByteSource's own decoder.
 #pragma once
 
-
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
